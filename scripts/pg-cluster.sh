@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Starts or stops a throwaway PostgreSQL cluster for the tests.
+#   eval "$(scripts/pg-cluster.sh start)"   prints the exports the tests read
+#   scripts/pg-cluster.sh stop DIR
+# The cluster lives in a temporary folder, listens on a free loopback port, runs as an
+# unprivileged user (postgres when started as root) and asks for scram passwords on TCP.
+set -euo pipefail
+
+PGBIN=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
+[ -x "$PGBIN/initdb" ] || { echo "PostgreSQL server binaries not found" >&2; exit 1; }
+
+as_owner() {
+  if [ "$(id -u)" -eq 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi
+}
+
+free_port() {
+  local port
+  for port in $(seq 55432 55632); do
+    if ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then echo "$port"; return; fi
+  done
+  echo "no free port" >&2; exit 1
+}
+
+case "${1:-}" in
+start)
+  dir=$(mktemp -d /tmp/tolvane-pg.XXXXXX)
+  chmod 755 "$dir"
+  [ "$(id -u)" -eq 0 ] && chown postgres: "$dir"
+  password=$(head -c 18 /dev/urandom | base64 | tr -d '/+=')
+  as_owner bash -c "umask 077; printf '%s\n' '$password' > '$dir/pwfile'"
+  as_owner "$PGBIN/initdb" -D "$dir/data" -U tolvane_test --pwfile="$dir/pwfile" \
+    --auth-local=trust --auth-host=scram-sha-256 -E UTF8 --locale=C.UTF-8 >"$dir/initdb.log" 2>&1
+  port=$(free_port)
+  as_owner "$PGBIN/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w \
+    -o "-p $port -k $dir -c listen_addresses=127.0.0.1 -c fsync=off -c synchronous_commit=off -c full_page_writes=off" \
+    start >/dev/null
+  echo "export TOLVANE_TEST_PGHOST=127.0.0.1"
+  echo "export TOLVANE_TEST_PGPORT=$port"
+  echo "export TOLVANE_TEST_PGUSER=tolvane_test"
+  echo "export TOLVANE_TEST_PGPASSWORD=$password"
+  echo "export TOLVANE_TEST_PGDIR=$dir"
+  ;;
+stop)
+  dir=${2:?cluster folder}
+  as_owner "$PGBIN/pg_ctl" -D "$dir/data" -m immediate stop >/dev/null 2>&1 || true
+  rm -rf "$dir"
+  ;;
+*)
+  echo "usage: $0 start | stop DIR" >&2; exit 2 ;;
+esac
