@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QColor>
+#include <QDate>
+#include <QString>
+
+#include <optional>
+
+// The run list of the board: status captions and colours, the row text, the filters.
+// Plain functions, no widget, so the rules are tested on their own.
+
+// The caption the board shows for a run prizing status code ("MI", "UN", "RL", "PR",
+// "CL"). Codes compare exactly; any other code has no caption (empty text).
+QString RunStatusCaption(const QString& statusCode);
+
+// The background of a run row: cyan while prizing ("PR"), yellow when missing ("MI");
+// no value keeps the list's own background.
+std::optional<QColor> RunStatusBackground(const QString& statusCode);
+
+// The run list criteria: every run that is not done, or only released and prizing runs;
+// both in run sequence order.
+QString RunListCriteria(bool showAll);
+
+// A run date as the board shows it: YYYY/MM/DD. An empty (null) date shows empty.
+QString FormatRunDate(const QDate& date);
+
+// The row text of one run: the six columns joined by TAB.
+QString RunRowText(const QString& customerCode, const QString& runGradeCode,
+                   const QString& packGradeCode, const QDate& runDate, int runSequence,
+                   const QString& statusCode);
+
+// A run is open when its row text shows "Pending", "Prizing Now" or "Released".
+bool IsOpenRunText(const QString& rowText);
+
+// The criteria that loads one prizing run by its key.
+QString PrizingRunCriteria(int productionRunId);
