@@ -24,6 +24,12 @@ QString GradeFileFlag(const QString& labelFormatFile) {
     return labelFormatFile.isEmpty() ? QStringLiteral("NO") : QStringLiteral("Yes");
 }
 
+std::optional<QColor> GradeFileBackground(const QString& fileFlag) {
+    if (fileFlag == QLatin1String("NO"))
+        return QColor(255, 255, 0);
+    return std::nullopt;
+}
+
 QString FormatWeight(double weight) {
     if (!std::isfinite(weight))
         return QString::number(weight);

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QColor>
 #include <QString>
+
+#include <optional>
 
 // The grades list of the board: the row text of one grade stage of a run, its weights,
 // the file flag and the run details caption. Plain functions, no widget.
@@ -13,6 +16,9 @@ QString GradeByIdCriteria(int gradeId);
 
 // "NO" when the grade has no label format file, "Yes" otherwise.
 QString GradeFileFlag(const QString& labelFormatFile);
+
+// A grade without a label format file is shown on a yellow row.
+std::optional<QColor> GradeFileBackground(const QString& fileFlag);
 
 // A weight as plain decimal text: no thousands separator, no trailing zeros, no decimal
 // point for a whole number (200, 12.5). At most 15 significant digits, never an exponent.

@@ -95,6 +95,8 @@ TEST(GradesList, RowTextAndCaptions) {
     EXPECT_EQ(GradeRowText("B2F", "LEAF", 3, 210, 10, 200, "KG", GradeFileFlag("")),
               "B2F\tLEAF\t3\t210 / 10 / 200 KG\tNO");
     EXPECT_EQ(GradeFileFlag("case.btw"), "Yes");
+    EXPECT_EQ(GradeFileBackground("NO"), QColor(255, 255, 0));
+    EXPECT_EQ(GradeFileBackground("Yes"), std::nullopt);
     EXPECT_EQ(GradeStagesCriteria(9), "IncludeFlag = 'Y' AND ProductionRunId = 9");
     EXPECT_EQ(GradeByIdCriteria(-3), "GradeId = -3");
     EXPECT_EQ(RunDetailsCaption(3), "3 Grade(s) In This Run");
