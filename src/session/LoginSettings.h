@@ -1,0 +1,27 @@
+#pragma once
+
+#include "CRegAPI.h"
+
+#include <QString>
+
+#include <optional>
+
+// A settings store opened the way every screen opens it: the current user's branch with
+// the base path "Software\". Values live under Ferrowick\TavishInventory.
+CRegAPI OpenSettingsStore();
+
+// What the login screen shows from the store. The shift is read in plant mode only.
+struct LoginSettings {
+    QString server;
+    QString database;
+    QString lastUser;
+    std::optional<QString> shift;
+};
+LoginSettings ReadLoginSettings(bool plantMode);
+
+// One stored value as a box shows it (a number in plain decimal; empty when missing).
+QString ReadSettingText(const QString& valueName);
+
+// Saves a value as typed in a box: trimmed, then stored with the store's type rule (a
+// numeric text as a number, anything else, an empty text too, as text).
+void SaveSettingText(const QString& valueName, const QString& boxText);

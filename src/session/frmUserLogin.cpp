@@ -1,0 +1,124 @@
+#include "frmUserLogin.h"
+
+#include "ui_frmUserLogin.h"
+
+#include "CommandLine.h"
+#include "EventGuard.h"
+#include "FormServices.h"
+#include "LoginSettings.h"
+#include "ModalRunner.h"
+#include "Session.h"
+#include "Version.h"
+#include "frmSystemSettings.h"
+
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPixmap>
+
+namespace {
+
+// The picture of the title frame: a packed case.
+QPixmap CasePicture() {
+    QPixmap picture(48, 48);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(0x5a, 0x3a, 0x1a), 2));
+    painter.setBrush(QColor(0xc8, 0x96, 0x5a));
+    painter.drawRect(6, 14, 36, 28);
+    painter.drawLine(6, 24, 42, 24);
+    painter.setBrush(QColor(0x4c, 0x8c, 0x3c));
+    painter.drawEllipse(12, 4, 12, 12);
+    painter.drawEllipse(24, 4, 12, 12);
+    return picture;
+}
+
+}  // namespace
+
+frmUserLogin::frmUserLogin(QWidget* parent)
+    : QDialog(parent), ui(std::make_unique<Ui::frmUserLogin>()) {
+    ui->setupUi(this);
+    ui->imgLogo->setPixmap(CasePicture());
+    QFont title = ui->lblTitle->font();
+    title.setPointSizeF(title.pointSizeF() * 1.6);
+    title.setBold(true);
+    ui->lblTitle->setFont(title);
+    // The read-only boxes show the window colour, as boxes that cannot be typed in.
+    for (QLineEdit* box : {ui->txtServer, ui->txtDatabase}) {
+        QPalette palette = box->palette();
+        palette.setColor(QPalette::Base, palette.color(QPalette::Window));
+        box->setPalette(palette);
+    }
+    InstallSelectAllOnFocus(ui->txtUserName);
+    InstallSelectAllOnFocus(ui->txtShift);
+    InstallKeyFilter(ui->txtShift, kfDigits);
+
+    connect(ui->cmdChange, &QPushButton::clicked, this,
+            [this] { Guarded(this, [this] { ChangeConnection(); }); });
+    connect(ui->cmdCancel, &QPushButton::clicked, this,
+            [this] { Guarded(this, [this] { cmdCancel_Click(); }); });
+    connect(ui->cmdLogin, &QPushButton::clicked, this,
+            [this] { Guarded(this, [this] { cmdLogin_Click(); }); });
+
+    Guarded(this, [this] { Form_Load(); });
+}
+
+frmUserLogin::~frmUserLogin() = default;
+
+// The start-up sequence.
+void frmUserLogin::Form_Load() {
+    adjustSize();
+    CenterForm(this);
+    ui->lblVersion->setText(QStringLiteral("Version %1.%2.%3")
+                                .arg(TolvaneVersion::Major)
+                                .arg(TolvaneVersion::Minor)
+                                .arg(TolvaneVersion::Revision));
+    Session& session = Session::instance();
+    session.PlantMode = ParsePlantMode(session.CommandLine);
+    LoadLoginSettings();
+}
+
+void frmUserLogin::LoadLoginSettings() {
+    Session& session = Session::instance();
+    session.StationCode = ParseStationCode(session.CommandLine);
+    const LoginSettings settings = ReadLoginSettings(session.PlantMode);
+    ui->txtServer->setText(settings.server);
+    ui->txtDatabase->setText(settings.database);
+    ui->txtUserName->setText(settings.lastUser);
+    ui->lblShift->setEnabled(session.PlantMode);
+    ui->txtShift->setEnabled(session.PlantMode);
+    if (settings.shift)
+        ui->txtShift->setText(*settings.shift);
+}
+
+void frmUserLogin::ChangeConnection() {
+    // Entry 0 is cleared first: a dialog closed without its buttons answers nothing, and
+    // an answer left from an earlier opening must not count as a confirmation.
+    ScreenParms parms;
+    ClearScreenParms(parms);
+    PutScreenParms(parms, 0);
+    {
+        frmSystemSettings settings(this);
+        ModalRunner::Exec(settings);
+    }
+    GetScreenParms(parms, 0);
+    if (parms.Result == kResultConfirmed)
+        LoadLoginSettings();
+}
+
+void frmUserLogin::cmdLogin_Click() {
+    // The login procedure.
+}
+
+void frmUserLogin::cmdCancel_Click() {
+    emit CloseRequested();
+}
+
+// Escape presses Close.
+void frmUserLogin::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        ui->cmdCancel->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
