@@ -1,0 +1,3 @@
+#include "Company.h"
+
+Company::Company() : Record(RecordSource::Table(QStringLiteral("company"))) {}

@@ -1,0 +1,79 @@
+#include "Criteria.h"
+
+#include "RecordError.h"
+
+QString SqlText(const QString& value) {
+    QString quoted = value;
+    quoted.replace(u'\'', QStringLiteral("''"));
+    return u'\'' + quoted + u'\'';
+}
+
+namespace {
+
+[[noreturn]] void Refuse(const QString& criteria, const QString& why) {
+    QString shown = criteria.left(80);
+    if (criteria.size() > 80) {
+        shown += QStringLiteral("...");
+    }
+    throw RecordError(QStringLiteral("Criteria Refused: %1 (in \"%2\")").arg(why, shown));
+}
+
+bool IsWordChar(QChar c) {
+    return c.isLetterOrNumber() || c == u'_';
+}
+
+// Characters that may stand outside a literal: names, numbers, blanks and the operators
+// of a search condition. Everything else is refused rather than interpreted.
+bool AllowedOutside(QChar c) {
+    if (c.isLetterOrNumber() || c.isSpace()) {
+        return true;
+    }
+    static const QString operators = QStringLiteral("_.,()=<>!+-*/%");
+    return operators.contains(c);
+}
+
+}  // namespace
+
+void CheckCriteria(const QString& criteria) {
+    const qsizetype n = criteria.size();
+    bool inLiteral = false;
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = criteria.at(i);
+        if (c.unicode() == 0) {
+            Refuse(criteria, QStringLiteral("It Contains A NUL Character"));
+        }
+        if (inLiteral) {
+            if (c == u'\'') {
+                if (i + 1 < n && criteria.at(i + 1) == u'\'') {
+                    ++i;  // a doubled quote stays inside the literal
+                } else {
+                    inLiteral = false;
+                }
+            }
+            continue;
+        }
+        if (c == u'\'') {
+            if (i > 0 && IsWordChar(criteria.at(i - 1))) {
+                Refuse(criteria, QStringLiteral("A Text Literal Must Not Carry A Prefix"));
+            }
+            inLiteral = true;
+            continue;
+        }
+        if (c == u';') {
+            Refuse(criteria, QStringLiteral("It Contains A Statement Separator"));
+        }
+        if (c == u'-' && i + 1 < n && criteria.at(i + 1) == u'-') {
+            Refuse(criteria, QStringLiteral("It Contains A Comment"));
+        }
+        if (c == u'/' && i + 1 < n && criteria.at(i + 1) == u'*') {
+            Refuse(criteria, QStringLiteral("It Contains A Comment"));
+        }
+        if (!AllowedOutside(c)) {
+            Refuse(criteria,
+                   QStringLiteral("The Character \"%1\" Is Not Allowed Outside A Text").arg(c));
+        }
+    }
+    if (inLiteral) {
+        Refuse(criteria, QStringLiteral("A Text Literal Is Not Closed"));
+    }
+}

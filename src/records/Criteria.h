@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+// A text value as it stands in a criteria text: between single quotes, every single
+// quote inside doubled. The one way a typed or configured text reaches SQL.
+QString SqlText(const QString& value);
+
+// Refuses (throws RecordError) a criteria text that could do more than select rows: a
+// statement separator or a comment outside the string literals, an unterminated
+// literal, a prefixed literal (E'..', U&'..'), dollar quoting, quoted identifiers,
+// parameter markers, a NUL character. Runs before any engine sees the text.
+void CheckCriteria(const QString& criteria);

@@ -1,0 +1,395 @@
+#include "Database.h"
+
+#include "PasswordHash.h"
+#include "RecordError.h"
+
+#include <sodium.h>
+#include <sqlite3.h>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QUuid>
+
+namespace {
+
+// A copy of a password that is wiped when it goes out of scope.
+class PasswordCopy {
+public:
+    explicit PasswordCopy(const QString& text) : m_text(text) { m_text.detach(); }
+    ~PasswordCopy() {
+        if (!m_text.isEmpty()) {
+            sodium_memzero(m_text.data(), static_cast<size_t>(m_text.size()) * sizeof(QChar));
+        }
+    }
+    PasswordCopy(const PasswordCopy&) = delete;
+    PasswordCopy& operator=(const PasswordCopy&) = delete;
+    const QString& text() const { return m_text; }
+
+private:
+    QString m_text;
+};
+
+void UserDefString(sqlite3_context* context, int argc, sqlite3_value** argv) {
+    if (argc != 3) {
+        sqlite3_result_error(context, "udfuserdefstring takes three arguments", -1);
+        return;
+    }
+    sqlite3* db = sqlite3_context_db_handle(context);
+    sqlite3_stmt* statement = nullptr;
+    const char* sql =
+        "SELECT StringValue FROM userdefinedstring WHERE TableName = ?1 AND RecordId = ?2 "
+        "ORDER BY Sequence, UserDefinedStringId";
+    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK) {
+        sqlite3_result_error(context, sqlite3_errmsg(db), -1);
+        return;
+    }
+    sqlite3_bind_value(statement, 1, argv[0]);
+    sqlite3_bind_value(statement, 2, argv[1]);
+    const unsigned char* separatorText = sqlite3_value_text(argv[2]);
+    const QByteArray separator =
+        separatorText ? QByteArray(reinterpret_cast<const char*>(separatorText)) : QByteArray();
+    QByteArray result;
+    bool first = true;
+    int step = SQLITE_ROW;
+    while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
+        if (!first) {
+            result += separator;
+        }
+        first = false;
+        const unsigned char* value = sqlite3_column_text(statement, 0);
+        if (value) {
+            result += reinterpret_cast<const char*>(value);
+        }
+    }
+    sqlite3_finalize(statement);
+    if (step != SQLITE_DONE) {
+        sqlite3_result_error(context, sqlite3_errmsg(db), -1);
+        return;
+    }
+    sqlite3_result_text(context, result.constData(), static_cast<int>(result.size()),
+                        SQLITE_TRANSIENT);
+}
+
+sqlite3* SqliteHandle(const QSqlDatabase& db) {
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) {
+        return nullptr;
+    }
+    return *static_cast<sqlite3* const*>(handle.data());
+}
+
+void RemoveConnection(const QString& name) {
+    {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        if (db.isOpen()) {
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+bool OpenSqliteWithLogin(const QString& name, const QString& database, const QString& userName,
+                         const QString& password) {
+    const QString path = Database::LocalDatabasePath(database);
+    if (database.isEmpty() || !QFileInfo(path).isFile()) {
+        return false;  // never create a file by connecting to it
+    }
+    QSqlDatabase db = Database::OpenSqliteFile(path, name);
+    if (!db.isOpen()) {
+        RemoveConnection(name);
+        return false;
+    }
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("SELECT PasswordHash FROM logins WHERE LoginName = ?"));
+    query.addBindValue(userName);
+    const bool found = query.exec() && query.next();
+    const QString hash = found ? query.value(0).toString() : QString();
+    query.finish();
+    if (!found || !PasswordHash::Verify(hash, password)) {
+        db = QSqlDatabase();
+        RemoveConnection(name);
+        return false;
+    }
+    return true;
+}
+
+bool OpenPostgres(const QString& name, const QString& server, const QString& database,
+                  const QString& userName, const QString& password) {
+    QString host = server;
+    QString portText;
+    if (server.startsWith(u'[')) {  // [IPv6 address] or [IPv6 address]:port
+        const qsizetype close = server.indexOf(u']');
+        if (close < 0) {
+            return false;
+        }
+        host = server.mid(1, close - 1);
+        const QString rest = server.mid(close + 1);
+        if (!rest.isEmpty()) {
+            if (!rest.startsWith(u':')) {
+                return false;
+            }
+            portText = rest.mid(1);
+        }
+    } else if (server.count(u':') == 1) {
+        host = server.section(u':', 0, 0);
+        portText = server.section(u':', 1);
+    }
+    int port = 5432;
+    if (!portText.isNull()) {
+        bool ok = false;
+        port = portText.toInt(&ok);
+        if (!ok) {
+            return false;
+        }
+    }
+    if (host.isEmpty() || database.isEmpty() || port <= 0 || port > 65535) {
+        return false;
+    }
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+    db.setHostName(host);
+    db.setPort(port);
+    db.setDatabaseName(database);
+    db.setUserName(userName);
+    db.setPassword(password);
+    db.setConnectOptions(QStringLiteral("connect_timeout=10;application_name=tolvane"));
+    const bool open = db.open();
+    db.setPassword(QString());
+    if (!open) {
+        db = QSqlDatabase();
+        RemoveConnection(name);
+        return false;
+    }
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("SET standard_conforming_strings = on"))) {
+        db = QSqlDatabase();
+        RemoveConnection(name);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+namespace Database {
+
+bool Connect(const QString& server, const QString& database, const QString& userName,
+             const QString& password) {
+    return OpenConnection(QString::fromLatin1(DefaultConnection), server, database, userName,
+                          password);
+}
+
+bool IsConnected() {
+    return IsOpen(QString::fromLatin1(DefaultConnection));
+}
+
+void Disconnect() {
+    CloseConnection(QString::fromLatin1(DefaultConnection));
+}
+
+bool OpenConnection(const QString& connectionName, const QString& server, const QString& database,
+                    const QString& userName, const QString& password) {
+    const PasswordCopy secret(password);
+    CloseConnection(connectionName);
+    if (server.trimmed().compare(QString::fromLatin1(LocalServer), Qt::CaseInsensitive) == 0) {
+        return OpenSqliteWithLogin(connectionName, database, userName, secret.text());
+    }
+    return OpenPostgres(connectionName, server.trimmed(), database, userName, secret.text());
+}
+
+bool IsOpen(const QString& connectionName) {
+    if (!QSqlDatabase::contains(connectionName)) {
+        return false;
+    }
+    return QSqlDatabase::database(connectionName, false).isOpen();
+}
+
+void CloseConnection(const QString& connectionName) {
+    if (QSqlDatabase::contains(connectionName)) {
+        RemoveConnection(connectionName);
+    }
+}
+
+QSqlDatabase Connection(const QString& connectionName) {
+    if (!IsOpen(connectionName)) {
+        throw RecordError(QStringLiteral("Not Connected To The Database"));
+    }
+    return QSqlDatabase::database(connectionName, false);
+}
+
+QString LocalDataFolder() {
+    QString base = qEnvironmentVariable("XDG_DATA_HOME");
+    if (base.isEmpty() || QDir::isRelativePath(base)) {
+        base = QDir::homePath() + QStringLiteral("/.local/share");
+    }
+    return base + QStringLiteral("/tolvane");
+}
+
+QString LocalDatabasePath(const QString& name) {
+    if (QDir::isAbsolutePath(name)) {
+        return QDir::cleanPath(name);
+    }
+    return QDir::cleanPath(LocalDataFolder() + u'/' + name);
+}
+
+QSqlDatabase OpenSqliteFile(const QString& path, const QString& connectionName) {
+    CloseConnection(connectionName);
+    if (!QFileInfo(path).isFile()) {
+        return QSqlDatabase();
+    }
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
+    db.setDatabaseName(path);
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+    if (!db.open()) {
+        return db;
+    }
+    try {
+        RegisterSqliteFunctions(db);
+    } catch (const RecordError&) {
+        db.close();
+    }
+    return db;
+}
+
+void RegisterSqliteFunctions(QSqlDatabase db) {
+    sqlite3* handle = SqliteHandle(db);
+    if (!handle) {
+        throw RecordError(QStringLiteral("The Embedded Database Has No Native Handle"));
+    }
+    if (sqlite3_create_function_v2(handle, "udfuserdefstring", 3, SQLITE_UTF8, nullptr,
+                                   &UserDefString, nullptr, nullptr, nullptr) != SQLITE_OK) {
+        throw RecordError(QStringLiteral("udfuserdefstring Could Not Be Registered"));
+    }
+}
+
+QString AdaptSql(const QString& sql, SqlEngine engine) {
+    if (engine != SqlEngine::Sqlite) {
+        return sql;
+    }
+    static const QRegularExpression dbo(QStringLiteral("\\bdbo\\s*\\.\\s*(?=udfuserdefstring\\b)"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    QString adapted = sql;
+    adapted.replace(dbo, QString());
+    return adapted;
+}
+
+void CreateLocalDatabase(const QString& path, const QString& loginName, const QString& password) {
+    const PasswordCopy secret(password);
+    const QFileInfo target(path);
+    if (target.exists()) {
+        throw RecordError(QStringLiteral("The Database File %1 Exists Already").arg(path));
+    }
+    if (loginName.trimmed().isEmpty()) {
+        throw RecordError(QStringLiteral("A Login Name Is Required"));
+    }
+    if (!QDir().mkpath(target.absolutePath())) {
+        throw RecordError(
+            QStringLiteral("The Folder %1 Cannot Be Created").arg(target.absolutePath()));
+    }
+    // Build it under a temporary name beside the target, then move it into place.
+    const QString temporary = target.absoluteFilePath() + QStringLiteral(".part-") +
+                              QUuid::createUuid().toString(QUuid::Id128);
+    const QString connection = QStringLiteral("tolvane-create-") + QUuid::createUuid().toString();
+    try {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+            db.setDatabaseName(temporary);
+            if (!db.open()) {
+                throw RecordError(QStringLiteral("The Database File %1 Cannot Be Created: %2")
+                                      .arg(path, db.lastError().text()));
+            }
+            Schema::Migrate(db);
+            SetLocalLogin(db, loginName.trimmed(), secret.text());
+            db.close();
+        }
+        RemoveConnection(connection);
+        if (!QFile::rename(temporary, target.absoluteFilePath())) {
+            throw RecordError(QStringLiteral("The Database File %1 Cannot Be Written").arg(path));
+        }
+    } catch (...) {
+        RemoveConnection(connection);
+        QFile::remove(temporary);
+        QFile::remove(temporary + QStringLiteral("-journal"));
+        throw;
+    }
+}
+
+void SetLocalLogin(QSqlDatabase db, const QString& loginName, const QString& password) {
+    const QString name = loginName.trimmed();
+    if (name.isEmpty()) {
+        throw RecordError(QStringLiteral("A Login Name Is Required"));
+    }
+    if (password.isEmpty()) {
+        throw RecordError(QStringLiteral("A Login Needs A Password"));
+    }
+    const QString hash = PasswordHash::Hash(password);
+    QSqlQuery query(db);
+    query.prepare(
+        QStringLiteral("INSERT INTO logins (LoginName, PasswordHash) VALUES (?, ?) "
+                       "ON CONFLICT (LoginName) DO UPDATE SET PasswordHash = "
+                       "excluded.PasswordHash"));
+    query.addBindValue(name);
+    query.addBindValue(hash);
+    if (!query.exec()) {
+        throw RecordError(QStringLiteral("The Login %1 Cannot Be Stored: %2")
+                              .arg(name, query.lastError().text()));
+    }
+}
+
+}  // namespace Database
+
+namespace Database {
+
+void SetServerLogin(QSqlDatabase db, const QString& loginName, const QString& password) {
+    const QString name = loginName.trimmed();
+    if (name.isEmpty() || password.isEmpty()) {
+        throw RecordError(QStringLiteral("A Login Needs A Name And A Password"));
+    }
+    const PasswordCopy secret(password);
+    auto run = [&db](const QString& sql, const QVariantList& values = {}) {
+        QSqlQuery query(db);
+        bool ok = values.isEmpty() ? query.exec(sql) : query.prepare(sql);
+        if (!values.isEmpty()) {
+            for (const QVariant& value : values) {
+                query.addBindValue(value);
+            }
+            ok = ok && query.exec();
+        }
+        if (!ok) {
+            throw RecordError(
+                QStringLiteral("The Login Cannot Be Set Up: %1").arg(query.lastError().text()));
+        }
+        return query;
+    };
+    QSqlQuery exists =
+        run(QStringLiteral("SELECT COUNT(*) FROM pg_roles WHERE rolname = ?"), {name});
+    const bool known = exists.next() && exists.value(0).toInt() > 0;
+    exists.finish();
+    QSqlQuery statement =
+        run(QStringLiteral("SELECT format(?, CAST(? AS text), CAST(? AS text)), "
+                           "format('%I', CAST(? AS text)), format('%I', current_database())"),
+            {known ? QStringLiteral("ALTER ROLE %I LOGIN PASSWORD %L")
+                   : QStringLiteral("CREATE ROLE %I LOGIN PASSWORD %L"),
+             name, secret.text(), name});
+    statement.next();
+    QString roleSql = statement.value(0).toString();
+    const QString role = statement.value(1).toString();
+    const QString database = statement.value(2).toString();
+    statement.finish();
+    run(roleSql);
+    sodium_memzero(roleSql.data(), static_cast<size_t>(roleSql.size()) * sizeof(QChar));
+    for (const QString& grant :
+         {QStringLiteral("GRANT CONNECT ON DATABASE %2 TO %1"),
+          QStringLiteral("GRANT USAGE ON SCHEMA public, dbo TO %1"),
+          QStringLiteral(
+              "GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO %1"),
+          QStringLiteral("GRANT USAGE, SELECT ON ALL SEQUENCES IN SCHEMA public TO %1"),
+          QStringLiteral("GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA dbo TO %1")}) {
+        run(grant.arg(role, database));
+    }
+}
+
+}  // namespace Database

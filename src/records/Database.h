@@ -1,0 +1,72 @@
+#pragma once
+
+#include "Schema.h"
+
+#include <QSqlDatabase>
+#include <QString>
+
+// The one process-wide database connection of the record library.
+//
+// Server "(local)" opens the embedded SQLite database: Database is a file name (looked up
+// in LocalDataFolder()) or an absolute path; the login is checked against the Argon2id
+// hash in the file's logins table. Any other Server is a PostgreSQL host ("host" or
+// "host:port"), which authenticates the user itself. A wrong password, a missing
+// database or an unreachable server is simply a connection that does not open.
+namespace Database {
+
+// The name of the process-wide connection (QSqlDatabase::database(DefaultConnection)).
+inline constexpr char DefaultConnection[] = "tolvane";
+
+// The server name that selects the embedded database.
+inline constexpr char LocalServer[] = "(local)";
+
+bool Connect(const QString& server, const QString& database, const QString& userName,
+             const QString& password);
+bool IsConnected();
+void Disconnect();
+
+// The same for a connection of another name (a second connection of a test, a thread).
+bool OpenConnection(const QString& connectionName, const QString& server, const QString& database,
+                    const QString& userName, const QString& password);
+bool IsOpen(const QString& connectionName);
+void CloseConnection(const QString& connectionName);
+
+// The open connection of that name; throws RecordError when it is not open.
+QSqlDatabase Connection(const QString& connectionName = QString::fromLatin1(DefaultConnection));
+
+// $XDG_DATA_HOME/tolvane (default ~/.local/share/tolvane): where relative embedded
+// database names are looked up.
+QString LocalDataFolder();
+// The file that an embedded database name stands for.
+QString LocalDatabasePath(const QString& name);
+
+// Opens an embedded database file without a login check (the label dispatcher opens its
+// data source this way), with udfuserdefstring registered. The file must exist.
+// Returns an invalid (not open) database when it cannot be opened.
+QSqlDatabase OpenSqliteFile(const QString& path, const QString& connectionName);
+
+// Registers udfuserdefstring on an open SQLite connection.
+void RegisterSqliteFunctions(QSqlDatabase db);
+
+// A statement written for the plant server, adapted to the engine: on SQLite the "dbo."
+// schema prefix before udfuserdefstring is removed (SQLite functions have no schema).
+QString AdaptSql(const QString& sql, SqlEngine engine);
+
+// Creates a new embedded database with the newest schema and its first login, all or
+// nothing: the file appears only when everything is in it. Throws RecordError (file
+// exists already, folder not writable, ...).
+void CreateLocalDatabase(const QString& path, const QString& loginName, const QString& password);
+
+// Adds a login to (or changes the password of) an open embedded database.
+void SetLocalLogin(QSqlDatabase db, const QString& loginName, const QString& password);
+
+}  // namespace Database
+
+namespace Database {
+
+// On a PostgreSQL database opened by a role that may create roles: creates the login
+// role (or sets its password) and grants it the use of this database's tables, views,
+// sequences and functions. The password goes to the server only.
+void SetServerLogin(QSqlDatabase db, const QString& loginName, const QString& password);
+
+}  // namespace Database

@@ -1,0 +1,64 @@
+#include "PasswordHash.h"
+
+#include "RecordError.h"
+
+#include <sodium.h>
+#include <QByteArray>
+
+namespace {
+
+void EnsureSodium() {
+    static const int ready = sodium_init();
+    if (ready < 0) {
+        throw RecordError(QStringLiteral("The Password Library Could Not Be Started"));
+    }
+}
+
+// Holds the UTF-8 bytes of a password and wipes them when it goes out of scope.
+class SecretBytes {
+public:
+    explicit SecretBytes(const QString& text) : m_bytes(text.toUtf8()) {}
+    ~SecretBytes() { sodium_memzero(m_bytes.data(), static_cast<size_t>(m_bytes.size())); }
+    SecretBytes(const SecretBytes&) = delete;
+    SecretBytes& operator=(const SecretBytes&) = delete;
+
+    const char* data() const { return m_bytes.constData(); }
+    unsigned long long size() const { return static_cast<unsigned long long>(m_bytes.size()); }
+
+private:
+    QByteArray m_bytes;
+};
+
+bool CheapLimits() {
+    return qgetenv("TOLVANE_PWHASH_LIMITS") == "min";
+}
+
+}  // namespace
+
+namespace PasswordHash {
+
+QString Hash(const QString& plain) {
+    EnsureSodium();
+    SecretBytes secret(plain);
+    char out[crypto_pwhash_STRBYTES];
+    const bool cheap = CheapLimits();
+    const unsigned long long ops =
+        cheap ? crypto_pwhash_OPSLIMIT_MIN : crypto_pwhash_OPSLIMIT_INTERACTIVE;
+    const size_t mem = cheap ? crypto_pwhash_MEMLIMIT_MIN : crypto_pwhash_MEMLIMIT_INTERACTIVE;
+    if (crypto_pwhash_str(out, secret.data(), secret.size(), ops, mem) != 0) {
+        throw RecordError(QStringLiteral("The Password Could Not Be Hashed (Out Of Memory)"));
+    }
+    return QString::fromLatin1(out);
+}
+
+bool Verify(const QString& storedHash, const QString& plain) {
+    EnsureSodium();
+    const QByteArray hash = storedHash.toLatin1();
+    if (hash.isEmpty() || hash.size() >= crypto_pwhash_STRBYTES) {
+        return false;
+    }
+    SecretBytes secret(plain);
+    return crypto_pwhash_str_verify(hash.constData(), secret.data(), secret.size()) == 0;
+}
+
+}  // namespace PasswordHash

@@ -1,0 +1,5 @@
+#include "PrizedHeaderStage.h"
+
+PrizedHeaderStage::PrizedHeaderStage()
+    : Record(RecordSource::View(QStringLiteral("vprizedheaderstage"),
+                                QStringLiteral("prizedheaderstage"))) {}

@@ -1,0 +1,3 @@
+#include "PrizingRun.h"
+
+PrizingRun::PrizingRun() : Record(RecordSource::View(QStringLiteral("vrunlist"))) {}

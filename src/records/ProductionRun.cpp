@@ -1,0 +1,3 @@
+#include "ProductionRun.h"
+
+ProductionRun::ProductionRun() : Record(RecordSource::Table(QStringLiteral("productionrun"))) {}

@@ -1,0 +1,4 @@
+#include "ProductionSettings.h"
+
+ProductionSettings::ProductionSettings()
+    : Record(RecordSource::Table(QStringLiteral("productionsettings"))) {}

@@ -1,0 +1,3 @@
+#include "RunListEntry.h"
+
+RunListEntry::RunListEntry() : Record(RecordSource::View(QStringLiteral("vrunlist"))) {}

@@ -1,0 +1,523 @@
+#include "Schema.h"
+
+#include "RecordError.h"
+
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+
+ColumnDef Int(const char* name, int value = 0) {
+    return {QString::fromLatin1(name), FieldType::Int, value};
+}
+ColumnDef Dbl(const char* name) {
+    return {QString::fromLatin1(name), FieldType::Double, 0.0};
+}
+ColumnDef Txt(const char* name, const char* value = "") {
+    return {QString::fromLatin1(name), FieldType::Text, QString::fromLatin1(value)};
+}
+ColumnDef Flag(const char* name, const char* value) {
+    return Txt(name, value);
+}
+ColumnDef Day(const char* name) {
+    return {QString::fromLatin1(name), FieldType::Date, QVariant()};
+}
+ColumnDef Stamp(const char* name) {
+    return {QString::fromLatin1(name), FieldType::DateTime, QVariant()};
+}
+
+QVector<TableDef> BuildTables() {
+    QVector<TableDef> t;
+    t.append({"company",
+              "CompanyId",
+              {Int("CompanyId"), Txt("CompanyCode"), Txt("CompanyName"), Flag("CorporateFlag", "N"),
+               Flag("CustomerFlag", "N"), Flag("SupplierFlag", "N"), Flag("DeletedFlag", "N")},
+              {{"ix_company_code", {"CompanyCode"}, false}}});
+    t.append({"locationtype",
+              "LocationTypeId",
+              {Int("LocationTypeId"), Txt("Description"), Int("SortSequence")},
+              {}});
+    t.append({"location",
+              "LocationId",
+              {Int("LocationId"), Txt("LocationCode"), Txt("LocationName"), Int("LocationTypeId"),
+               Int("CompanyId"), Txt("Address"), Txt("City"), Txt("ProvinceState"),
+               Txt("PostalCodezip"), Txt("Country"), Flag("DeletedFlag", "N")},
+              {{"ix_location_code", {"LocationCode", "LocationTypeId"}, false}}});
+    t.append({"unitofmeasure",
+              "UomId",
+              {Int("UomId"), Txt("UomCode"), Txt("UomDescription"), Int("SortSequence")},
+              {{"ux_unitofmeasure_code", {"UomCode"}, true}}});
+    t.append({"containerprofile",
+              "ContainerProfileId",
+              {Int("ContainerProfileId"), Dbl("GrossWeight"), Dbl("TareWeight"), Dbl("NetWeight"),
+               Int("WeightUomId"), Flag("DeletedFlag", "N")},
+              {}});
+    t.append(
+        {"uomconversion",
+         "UomConversionId",
+         {Int("UomConversionId"), Int("FromID"), Int("ToID")},
+         {{"ix_uomconversion_from", {"FromID"}, false}, {"ix_uomconversion_to", {"ToID"}, false}}});
+    t.append({"gradetype",
+              "GradeTypeId",
+              {Int("GradeTypeId"), Txt("GradeTypeCode"), Txt("GradeTypeDescription"),
+               Txt("Category", "CASE"), Int("SortSequence")},
+              {}});
+    t.append({"grade",
+              "GradeId",
+              {Int("GradeId"), Txt("GradeCode"), Txt("GradeDescription"), Int("GradeTypeId"),
+               Int("CompanyId"), Int("LocationId"), Int("GrowingYear"), Txt("PrizedCompanyCode"),
+               Txt("PrizedGradeCode"), Txt("AltGradeCode"), Txt("LabelFormatFile"),
+               Int("FirstCaseNo", 1), Flag("SampleSuppressed", "N"), Txt("JtiBatchNo"),
+               Flag("ActiveFlag", "Y"), Flag("DeletedFlag", "N")},
+              {{"ix_grade_prized", {"PrizedGradeCode", "PrizedCompanyCode", "GrowingYear"}, false},
+               {"ix_grade_code", {"GradeCode"}, false}}});
+    t.append(
+        {"gradecase",
+         "GradeCaseId",
+         {Int("GradeCaseId"), Int("GradeId"), Int("ContainerProfileId"), Flag("DefaultFlag", "N")},
+         {{"ux_gradecase_grade_profile", {"GradeId", "ContainerProfileId"}, true}}});
+    t.append({"container",
+              "ContainerId",
+              {Int("ContainerId"), Int("ContainerNumber"), Int("GradeId"), Int("CompanyId"),
+               Int("GrowingYear"), Int("ContainerProfileId"), Dbl("GrossWeight"), Dbl("TareWeight"),
+               Dbl("NetWeight"), Dbl("AdjustedNetWeight"), Txt("ContainerStatus", "PR"),
+               Int("StationId"), Int("PrizedHeaderStageId"), Int("Copies"), Day("DatePacked"),
+               Txt("LotPo"), Flag("DeletedFlag", "N"), Stamp("CreatedTime")},
+              {{"ux_container_grade_number", {"GradeId", "ContainerNumber"}, true},
+               {"ix_container_stage", {"PrizedHeaderStageId"}, false}}});
+    t.append({"station",
+              "StationID",
+              {Int("StationID"), Txt("StationCode"), Txt("StationDescription"),
+               Txt("ScannerPort", "NONE"), Int("ScannerBaudRate", 9600), Txt("ScannerParity", "N"),
+               Txt("ScannerDataBits", "8"), Txt("ScannerStopBits", "1"), Flag("DeletedFlag", "N")},
+              {{"ix_station_code", {"StationCode"}, false}}});
+    t.append({"stationretag",
+              "StationRetagId",
+              {Int("StationRetagId"), Int("GradeId"), Int("StationId"), Int("LastRetag")},
+              {{"ux_stationretag_grade_station", {"GradeId", "StationId"}, true}}});
+    t.append({"users",
+              "UserId",
+              {Int("UserId"), Txt("UserName"), Txt("Password"), Flag("AdministratorFlag", "N"),
+               Flag("ActiveFlag", "Y")},
+              {{"ux_users_name", {"UserName"}, true}}});
+    t.append({"rights",
+              "RightId",
+              {Int("RightId"), Txt("RightName")},
+              {{"ux_rights_name", {"RightName"}, true}}});
+    t.append({"userrights",
+              "UserRightId",
+              {Int("UserRightId"), Int("UserId"), Int("RightId")},
+              {{"ux_userrights_user_right", {"UserId", "RightId"}, true}}});
+    t.append({"productionsettings",
+              "ProductionSettingsId",
+              {Int("ProductionSettingsId"), Txt("PlantName"), Txt("LabelDataSource"),
+               Txt("LabelFolder"), Day("SeasonDate")},
+              {}});
+    t.append({"productionrun",
+              "ProductionRunId",
+              {Int("ProductionRunId"), Day("RunDate"), Int("RunSequence"), Int("ShiftNumber"),
+               Txt("CustomerCode"), Txt("RunGradeCode"), Txt("PackGradeCode"),
+               Txt("PrizingStatus", "UN"), Int("CompanyId")},
+              {{"ix_productionrun_status", {"PrizingStatus", "RunSequence"}, false}}});
+    t.append({"prizedheader",
+              "PrizedHeaderId",
+              {Int("PrizedHeaderId"), Int("ProductionRunId"), Int("GradeId"), Int("PrizingState"),
+               Int("StationId")},
+              {{"ix_prizedheader_grade", {"GradeId", "PrizingState"}, false}}});
+    t.append({"prizedheaderstage",
+              "PrizedHeaderStageId",
+              {Int("PrizedHeaderStageId"), Int("PrizedHeaderId"), Int("ProductionRunId"),
+               Int("GradeId"), Int("ContainerProfileId"), Int("Copies", 1),
+               Flag("IncludeFlag", "Y"), Txt("ShownGradeCode")},
+              {{"ix_prizedheaderstage_run", {"ProductionRunId"}, false}}});
+    t.append({"casescanlog",
+              "CaseScanLogId",
+              {Int("CaseScanLogId"), Int("StationId"), Int("UserId"), Stamp("ScanTime"),
+               Txt("ScannedText"), Txt("ResultText"), Int("GradeId"), Int("CompanyId"),
+               Txt("ScannedCompanyCode"), Txt("ScannedGradeCode")},
+              {}});
+    t.append({"userdefinedstring",
+              "UserDefinedStringId",
+              {Int("UserDefinedStringId"), Txt("TableName"), Int("RecordId"), Int("Sequence"),
+               Txt("StringValue")},
+              {{"ix_userdefinedstring_record", {"TableName", "RecordId"}, false}}});
+    TableDef logins{"logins",
+                    "LoginId",
+                    {Int("LoginId"), Txt("LoginName"), Txt("PasswordHash")},
+                    {{"ux_logins_name", {"LoginName"}, true}}};
+    logins.embeddedOnly = true;
+    t.append(logins);
+    return t;
+}
+
+QVector<ViewDef> BuildViews() {
+    QVector<ViewDef> v;
+    v.append(
+        {"vrunlist",
+         {Int("ProductionRunId"), Txt("CustomerCode"), Txt("RunGradeCode"), Txt("PackGradeCode"),
+          Day("RunDate"), Int("RunSequence"), Int("ShiftNumber"), Txt("PrizingStatus")}});
+    v.append({"vgradecaselist",
+              {Int("GradeCaseId"), Int("GradeId"), Int("ContainerProfileId"), Txt("DefaultFlag"),
+               Dbl("GrossWeight"), Dbl("TareWeight"), Dbl("NetWeight"), Int("WeightUomId"),
+               Txt("UomCode"), Txt("DeletedFlag")}});
+    v.append({"vcontainerprofilelist",
+              {Int("ContainerProfileId"), Dbl("GrossWeight"), Dbl("TareWeight"), Dbl("NetWeight"),
+               Int("WeightUomId"), Txt("UomCode"), Txt("DeletedFlag")}});
+    v.append({"vgradelist",
+              {Int("GradeId"), Txt("GradeCode"), Int("GradeTypeId"), Txt("GradeTypeCode"),
+               Txt("Description"), Int("CompanyId"), Txt("CompanyCode"), Int("GrowingYear"),
+               Int("LocationId"), Txt("LocationCode"), Txt("GradeActiveFlag"), Txt("DeletedFlag"),
+               Txt("PrizedCompanyCode"), Txt("PrizedGradeCode")}});
+    v.append({"vprizedheaderstage",
+              {Int("PrizedHeaderStageId"), Int("PrizedHeaderId"), Int("ProductionRunId"),
+               Int("GradeId"), Int("ContainerProfileId"), Int("Copies"), Txt("IncludeFlag"),
+               Txt("ShownGradeCode"), Txt("GradeCode"), Int("GradeTypeId"), Txt("GradeTypeCode"),
+               Txt("GradeDescription"), Txt("CompanyCode"), Int("CropYear"), Dbl("GrossWeight"),
+               Dbl("TareWeight"), Dbl("NetWeight"), Txt("WeightUomCode"), Txt("PrizingStatus")}});
+    v.append(
+        {"vstagecasesummary",
+         {Int("PrizedHeaderStageId"), Int("FirstRunCase"), Int("LastRunCase"), Int("CaseCount")}});
+    v.append(
+        {"vprizinggradestatus",
+         {Int("PrizedHeaderId"), Int("ProductionRunId"), Int("GradeId"), Txt("PrizedGradeCode"),
+          Txt("PrizedCompanyCode"), Int("GrowingYear"), Int("PrizingStatus")}});
+    v.append({"vlocation",
+              {Int("LocationId"), Txt("LocationCode"), Txt("LocationName"), Int("LocationTypeId"),
+               Txt("LocationTypeDescription"), Int("CompanyId"), Txt("CompanyName"),
+               Txt("PlaceText1"), Txt("PlaceText2"), Txt("PlaceText3"), Txt("City"),
+               Txt("ProvinceState"), Txt("PostalCodezip"), Txt("DeletedFlag")}});
+    v.append({"vprizedcaselabel",
+              {Int("ContainerId"),
+               Int("ContainerNumber"),
+               Int("GradeId"),
+               Txt("GradeCode"),
+               Txt("GradeDescription"),
+               Txt("PrizedGradeCode"),
+               Txt("PrizedCompanyCode"),
+               Int("CropYear"),
+               Txt("CompanyCode"),
+               Txt("CompanyName"),
+               Dbl("GrossWeight"),
+               Dbl("TareWeight"),
+               Dbl("NetWeight"),
+               Dbl("AdjustedNetWeight"),
+               Txt("WeightUom"),
+               Day("DatePacked"),
+               Txt("StationCode"),
+               Txt("JtiBatchNo"),
+               Txt("LotPo"),
+               Txt("ContainerStatus"),
+               Int("Copies"),
+               Txt("CaseBarcode")}});
+    v.append({"vprizinggrade",
+              {Int("ProductionRunId"), Int("PrizedHeaderStageId"), Int("GradeId"), Txt("GradeCode"),
+               Txt("PrizedGradeCode"), Txt("PrizedCompanyCode"), Day("ProductionDate"),
+               Txt("ProductionGradeCode"), Int("CropYear"), Dbl("GrossWeight"), Dbl("TareWeight"),
+               Dbl("NetWeight"), Txt("PrizedUOM"), Int("ShiftNumber"), Txt("CompanyCode"),
+               Txt("Category"), Txt("GradeTypeCode"), Txt("IncludeFlag")}});
+    return v;
+}
+
+// The case barcode of a label: format 1 (fixed, 30 characters) when every field fits it,
+// otherwise format 3 (company|grade|year|case|net|lot). Both are read back by CaseBarcode.
+QString BarcodeExpression(SqlEngine engine) {
+    const QString fits = QStringLiteral(
+        "length(g.PrizedCompanyCode) BETWEEN 1 AND 13 AND length(g.PrizedGradeCode) = 3 "
+        "AND g.GrowingYear BETWEEN 2000 AND 2099 AND c.ContainerNumber BETWEEN 1 AND 999999 "
+        "AND round(c.NetWeight * 100) BETWEEN 1 AND 999999");
+    if (engine == SqlEngine::Sqlite) {
+        return QStringLiteral(
+                   "CASE WHEN %1 THEN printf('%-13s%s%02d%06d%06d', g.PrizedCompanyCode, "
+                   "g.PrizedGradeCode, g.GrowingYear - 2000, c.ContainerNumber, "
+                   "CAST(round(c.NetWeight * 100) AS INTEGER)) "
+                   "ELSE g.PrizedCompanyCode || '|' || g.PrizedGradeCode || '|' || g.GrowingYear "
+                   "|| '|' || c.ContainerNumber || '|' || printf('%.2f', c.NetWeight) || '|' || "
+                   "c.LotPo END")
+            .arg(fits);
+    }
+    return QStringLiteral(
+               "CASE WHEN %1 THEN rpad(g.PrizedCompanyCode::text, 13, ' ') || "
+               "g.PrizedGradeCode::text || lpad((g.GrowingYear - 2000)::text, 2, '0') || "
+               "lpad(c.ContainerNumber::text, 6, '0') || "
+               "lpad(round(c.NetWeight * 100)::bigint::text, 6, '0') "
+               "ELSE g.PrizedCompanyCode::text || '|' || g.PrizedGradeCode::text || '|' || "
+               "g.GrowingYear::text || '|' || c.ContainerNumber::text || '|' || "
+               "to_char(c.NetWeight, 'FM9999999990.00') || '|' || c.LotPo::text END")
+        .arg(fits);
+}
+
+QString ViewSelect(const QString& view, SqlEngine engine) {
+    if (view == u"vrunlist") {
+        return QStringLiteral(
+            "SELECT ProductionRunId, CustomerCode, RunGradeCode, PackGradeCode, RunDate, "
+            "RunSequence, ShiftNumber, PrizingStatus FROM productionrun");
+    }
+    if (view == u"vgradecaselist") {
+        return QStringLiteral(
+            "SELECT gc.GradeCaseId, gc.GradeId, gc.ContainerProfileId, gc.DefaultFlag, "
+            "p.GrossWeight, p.TareWeight, p.NetWeight, p.WeightUomId, u.UomCode, p.DeletedFlag "
+            "FROM gradecase gc JOIN containerprofile p ON p.ContainerProfileId = "
+            "gc.ContainerProfileId LEFT JOIN unitofmeasure u ON u.UomId = p.WeightUomId");
+    }
+    if (view == u"vcontainerprofilelist") {
+        return QStringLiteral(
+            "SELECT p.ContainerProfileId, p.GrossWeight, p.TareWeight, p.NetWeight, "
+            "p.WeightUomId, u.UomCode, p.DeletedFlag FROM containerprofile p "
+            "LEFT JOIN unitofmeasure u ON u.UomId = p.WeightUomId WHERE p.DeletedFlag = 'N'");
+    }
+    if (view == u"vgradelist") {
+        return QStringLiteral(
+            "SELECT g.GradeId, g.GradeCode, g.GradeTypeId, t.GradeTypeCode, "
+            "g.GradeDescription AS Description, g.CompanyId, c.CompanyCode, g.GrowingYear, "
+            "g.LocationId, l.LocationCode, g.ActiveFlag AS GradeActiveFlag, g.DeletedFlag, "
+            "g.PrizedCompanyCode, g.PrizedGradeCode FROM grade g "
+            "LEFT JOIN gradetype t ON t.GradeTypeId = g.GradeTypeId "
+            "LEFT JOIN company c ON c.CompanyId = g.CompanyId "
+            "LEFT JOIN location l ON l.LocationId = g.LocationId");
+    }
+    if (view == u"vprizedheaderstage") {
+        return QStringLiteral(
+            "SELECT s.PrizedHeaderStageId, s.PrizedHeaderId, s.ProductionRunId, s.GradeId, "
+            "s.ContainerProfileId, s.Copies, s.IncludeFlag, "
+            "CASE WHEN s.ShownGradeCode = '' THEN g.GradeCode ELSE s.ShownGradeCode END "
+            "AS ShownGradeCode, g.GradeCode, g.GradeTypeId, t.GradeTypeCode, g.GradeDescription, "
+            "c.CompanyCode, g.GrowingYear AS CropYear, p.GrossWeight, p.TareWeight, p.NetWeight, "
+            "u.UomCode AS WeightUomCode, r.PrizingStatus FROM prizedheaderstage s "
+            "LEFT JOIN grade g ON g.GradeId = s.GradeId "
+            "LEFT JOIN gradetype t ON t.GradeTypeId = g.GradeTypeId "
+            "LEFT JOIN company c ON c.CompanyId = g.CompanyId "
+            "LEFT JOIN containerprofile p ON p.ContainerProfileId = s.ContainerProfileId "
+            "LEFT JOIN unitofmeasure u ON u.UomId = p.WeightUomId "
+            "LEFT JOIN productionrun r ON r.ProductionRunId = s.ProductionRunId");
+    }
+    if (view == u"vstagecasesummary") {
+        return QStringLiteral(
+            "SELECT s.PrizedHeaderStageId, COALESCE(MIN(k.ContainerNumber), 0) AS FirstRunCase, "
+            "COALESCE(MAX(k.ContainerNumber), 0) AS LastRunCase, COUNT(k.ContainerId) AS "
+            "CaseCount FROM prizedheaderstage s LEFT JOIN container k ON "
+            "k.PrizedHeaderStageId = s.PrizedHeaderStageId AND k.DeletedFlag = 'N' "
+            "GROUP BY s.PrizedHeaderStageId");
+    }
+    if (view == u"vprizinggradestatus") {
+        return QStringLiteral(
+            "SELECT h.PrizedHeaderId, h.ProductionRunId, h.GradeId, g.PrizedGradeCode, "
+            "g.PrizedCompanyCode, g.GrowingYear, h.PrizingState AS PrizingStatus "
+            "FROM prizedheader h JOIN grade g ON g.GradeId = h.GradeId");
+    }
+    if (view == u"vlocation") {
+        return QStringLiteral(
+            "SELECT l.LocationId, l.LocationCode, l.LocationName, l.LocationTypeId, "
+            "t.Description AS LocationTypeDescription, l.CompanyId, c.CompanyName, "
+            "l.Address AS PlaceText1, l.City AS PlaceText2, l.ProvinceState AS PlaceText3, "
+            "l.City, l.ProvinceState, l.PostalCodezip, l.DeletedFlag FROM location l "
+            "LEFT JOIN locationtype t ON t.LocationTypeId = l.LocationTypeId "
+            "LEFT JOIN company c ON c.CompanyId = l.CompanyId");
+    }
+    if (view == u"vprizedcaselabel") {
+        return QStringLiteral(
+                   "SELECT c.ContainerId, c.ContainerNumber, c.GradeId, g.GradeCode, "
+                   "g.GradeDescription, g.PrizedGradeCode, g.PrizedCompanyCode, "
+                   "g.GrowingYear AS CropYear, m.CompanyCode, m.CompanyName, c.GrossWeight, "
+                   "c.TareWeight, c.NetWeight, c.AdjustedNetWeight, u.UomCode AS WeightUom, "
+                   "c.DatePacked, s.StationCode, g.JtiBatchNo, c.LotPo, c.ContainerStatus, "
+                   "c.Copies, %1 AS CaseBarcode FROM container c "
+                   "JOIN grade g ON g.GradeId = c.GradeId "
+                   "LEFT JOIN company m ON m.CompanyId = g.CompanyId "
+                   "LEFT JOIN containerprofile p ON p.ContainerProfileId = c.ContainerProfileId "
+                   "LEFT JOIN unitofmeasure u ON u.UomId = p.WeightUomId "
+                   "LEFT JOIN station s ON s.StationID = c.StationId WHERE c.DeletedFlag = 'N'")
+            .arg(BarcodeExpression(engine));
+    }
+    if (view == u"vprizinggrade") {
+        return QStringLiteral(
+            "SELECT s.ProductionRunId, s.PrizedHeaderStageId, s.GradeId, g.GradeCode, "
+            "g.PrizedGradeCode, g.PrizedCompanyCode, r.RunDate AS ProductionDate, "
+            "r.RunGradeCode AS ProductionGradeCode, g.GrowingYear AS CropYear, p.GrossWeight, "
+            "p.TareWeight, p.NetWeight, u.UomCode AS PrizedUOM, r.ShiftNumber, c.CompanyCode, "
+            "t.Category, t.GradeTypeCode, s.IncludeFlag FROM prizedheaderstage s "
+            "JOIN grade g ON g.GradeId = s.GradeId "
+            "JOIN productionrun r ON r.ProductionRunId = s.ProductionRunId "
+            "LEFT JOIN gradetype t ON t.GradeTypeId = g.GradeTypeId "
+            "LEFT JOIN company c ON c.CompanyId = g.CompanyId "
+            "LEFT JOIN containerprofile p ON p.ContainerProfileId = s.ContainerProfileId "
+            "LEFT JOIN unitofmeasure u ON u.UomId = p.WeightUomId");
+    }
+    throw RecordError(QStringLiteral("Unknown View %1").arg(view));
+}
+
+QString ColumnSql(const TableDef& table, const ColumnDef& column, SqlEngine engine) {
+    const bool sqlite = engine == SqlEngine::Sqlite;
+    if (column.name == table.key) {
+        return column.name + (sqlite ? QStringLiteral(" INTEGER PRIMARY KEY")
+                                     : QStringLiteral(" integer GENERATED BY DEFAULT AS "
+                                                      "IDENTITY PRIMARY KEY"));
+    }
+    switch (column.type) {
+        case FieldType::Int:
+            return QStringLiteral("%1 integer NOT NULL DEFAULT %2")
+                .arg(column.name)
+                .arg(column.defaultValue.toInt());
+        case FieldType::Double:
+            return column.name + (sqlite ? QStringLiteral(" REAL NOT NULL DEFAULT 0")
+                                         : QStringLiteral(" double precision NOT NULL DEFAULT 0"));
+        case FieldType::Text: {
+            const QString value =
+                column.defaultValue.toString().replace(u'\'', QStringLiteral("''"));
+            return QStringLiteral("%1 %2 NOT NULL DEFAULT '%3'")
+                .arg(column.name,
+                     sqlite ? QStringLiteral("TEXT COLLATE NOCASE") : QStringLiteral("citext"),
+                     value);
+        }
+        case FieldType::Date:
+            return column.name + (sqlite ? QStringLiteral(" TEXT") : QStringLiteral(" date"));
+        case FieldType::DateTime:
+            return column.name + (sqlite ? QStringLiteral(" TEXT") : QStringLiteral(" timestamp"));
+    }
+    return column.name;
+}
+
+QStringList TableDdl(const TableDef& table, SqlEngine engine) {
+    QStringList columns;
+    for (const ColumnDef& column : table.columns) {
+        columns << ColumnSql(table, column, engine);
+    }
+    QStringList ddl{QStringLiteral("CREATE TABLE %1 (%2)").arg(table.name, columns.join(u", "))};
+    for (const IndexDef& index : table.indexes) {
+        ddl << QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
+                   .arg(index.unique ? QStringLiteral("UNIQUE ") : QString(), index.name,
+                        table.name, index.columns.join(u", "));
+    }
+    return ddl;
+}
+
+QStringList FunctionDdl(SqlEngine engine) {
+    if (engine == SqlEngine::Sqlite) {
+        return {};  // udfuserdefstring is registered on every connection (Database.cpp)
+    }
+    return {QStringLiteral("CREATE SCHEMA IF NOT EXISTS dbo"),
+            QStringLiteral(
+                "CREATE OR REPLACE FUNCTION dbo.udfuserdefstring(p_table text, p_id integer, "
+                "p_separator text) RETURNS text LANGUAGE sql STABLE AS $fn$ "
+                "SELECT COALESCE(string_agg(u.StringValue::text, p_separator ORDER BY u.Sequence, "
+                "u.UserDefinedStringId), '') FROM public.userdefinedstring u "
+                "WHERE u.TableName = p_table::public.citext AND u.RecordId = p_id $fn$")};
+}
+
+QString ViewColumnList(const ViewDef& view) {
+    QStringList names;
+    for (const ColumnDef& column : view.columns) {
+        names << column.name;
+    }
+    return names.join(u", ");
+}
+
+}  // namespace
+
+namespace Schema {
+
+const QVector<TableDef>& Tables() {
+    static const QVector<TableDef> tables = BuildTables();
+    return tables;
+}
+
+const QVector<ViewDef>& Views() {
+    static const QVector<ViewDef> views = BuildViews();
+    return views;
+}
+
+const TableDef* FindTable(const QString& name) {
+    for (const TableDef& table : Tables()) {
+        if (table.name.compare(name, Qt::CaseInsensitive) == 0) {
+            return &table;
+        }
+    }
+    return nullptr;
+}
+
+const ViewDef* FindView(const QString& name) {
+    for (const ViewDef& view : Views()) {
+        if (view.name.compare(name, Qt::CaseInsensitive) == 0) {
+            return &view;
+        }
+    }
+    return nullptr;
+}
+
+int LatestVersion() {
+    return 1;
+}
+
+SqlEngine EngineOf(const QSqlDatabase& db) {
+    return db.driverName() == u"QPSQL" ? SqlEngine::Postgres : SqlEngine::Sqlite;
+}
+
+QStringList MigrationStatements(int version, SqlEngine engine) {
+    QStringList statements;
+    if (version != 1) {
+        return statements;
+    }
+    if (engine == SqlEngine::Postgres) {
+        statements << QStringLiteral("CREATE EXTENSION IF NOT EXISTS citext");
+    }
+    for (const TableDef& table : Tables()) {
+        if (table.sinceVersion == version && (engine == SqlEngine::Sqlite || !table.embeddedOnly)) {
+            statements << TableDdl(table, engine);
+        }
+    }
+    for (const ViewDef& view : Views()) {
+        if (view.sinceVersion == version) {
+            statements << QStringLiteral("CREATE VIEW %1 (%2) AS %3")
+                              .arg(view.name, ViewColumnList(view), ViewSelect(view.name, engine));
+        }
+    }
+    statements << FunctionDdl(engine);
+    return statements;
+}
+
+int CurrentVersion(QSqlDatabase db) {
+    if (!db.tables().contains(QStringLiteral("schemaversion"), Qt::CaseInsensitive)) {
+        return 0;
+    }
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("SELECT MAX(Version) FROM schemaversion")) || !query.next()) {
+        throw RecordError(
+            QStringLiteral("The Schema Version Cannot Be Read: %1").arg(query.lastError().text()));
+    }
+    return query.value(0).toInt();
+}
+
+void Migrate(QSqlDatabase db) {
+    const SqlEngine engine = EngineOf(db);
+    QSqlQuery query(db);
+    if (!db.tables().contains(QStringLiteral("schemaversion"), Qt::CaseInsensitive) &&
+        !query.exec(QStringLiteral("CREATE TABLE schemaversion (Version integer NOT NULL)"))) {
+        throw RecordError(
+            QStringLiteral("The Schema Cannot Be Created: %1").arg(query.lastError().text()));
+    }
+    for (int version = CurrentVersion(db) + 1; version <= LatestVersion(); ++version) {
+        if (!db.transaction()) {
+            throw RecordError(
+                QStringLiteral("The Schema Cannot Be Upgraded: %1").arg(db.lastError().text()));
+        }
+        QStringList statements = MigrationStatements(version, engine);
+        statements
+            << QStringLiteral("INSERT INTO schemaversion (Version) VALUES (%1)").arg(version);
+        for (const QString& statement : statements) {
+            if (!query.exec(statement)) {
+                const QString error = query.lastError().text();
+                db.rollback();
+                throw RecordError(QStringLiteral("Schema Version %1 Could Not Be Applied: %2")
+                                      .arg(version)
+                                      .arg(error));
+            }
+        }
+        if (!db.commit()) {
+            throw RecordError(QStringLiteral("Schema Version %1 Could Not Be Committed: %2")
+                                  .arg(version)
+                                  .arg(db.lastError().text()));
+        }
+    }
+}
+
+}  // namespace Schema

@@ -1,0 +1,3 @@
+#include "Station.h"
+
+Station::Station() : Record(RecordSource::Table(QStringLiteral("station"))) {}

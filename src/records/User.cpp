@@ -1,0 +1,38 @@
+#include "User.h"
+
+#include "PasswordHash.h"
+
+User::User() : Record(RecordSource::Table(QStringLiteral("users"))) {}
+
+void User::SetPassword(const QString& plain) {
+    SetField("Password", PasswordHash::Hash(plain));
+}
+
+bool User::PasswordEquals(const QString& plain) const {
+    return PasswordHash::Verify(Password(), plain);
+}
+
+bool User::StoreText(int index, const QString& text) {
+    if (index != Source().IndexOf(QStringLiteral("Password"))) {
+        return false;
+    }
+    SetPassword(text);
+    return true;
+}
+
+void User::CheckPermission(const QString& right, int flag, short& result) {
+    const QVariant rightId = RunScalar(
+        QStringLiteral("SELECT RightId FROM rights WHERE RightName = ?"), {right.trimmed()});
+    if (!rightId.isValid()) {
+        result = 2;
+        return;
+    }
+    if (EndOfSet() || UserId() <= 0 || (flag != 0 && ActiveFlag() != QStringLiteral("Y"))) {
+        result = 0;
+        return;
+    }
+    const QVariant held = RunScalar(
+        QStringLiteral("SELECT COUNT(*) FROM userrights WHERE UserId = ? AND RightId = ?"),
+        {UserId(), rightId.toInt()});
+    result = held.toInt() > 0 ? 1 : 0;
+}

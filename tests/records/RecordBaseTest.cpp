@@ -1,0 +1,127 @@
+#include "Company.h"
+#include "Database.h"
+#include "EngineTest.h"
+#include "RecordError.h"
+#include "Station.h"
+#include "User.h"
+
+namespace {
+
+class RecordBaseTest : public EngineTest {};
+
+TEST_P(RecordBaseTest, EmptySetReadsEmptyValuesAndRefusesWrites) {
+    Company company;
+    EXPECT_FALSE(company.LoadWhere(QStringLiteral("CompanyId = -1")));
+    EXPECT_TRUE(company.EndOfSet());
+    EXPECT_EQ(company.RecordCount(), 0);
+    EXPECT_EQ(company.CompanyId(), 0);
+    EXPECT_EQ(company.CompanyCode(), QString());
+    EXPECT_THROW(company.SetCompanyCode(QStringLiteral("X")), RecordError);
+    EXPECT_THROW(company.Save(), RecordError);
+}
+
+TEST_P(RecordBaseTest, AddNewSaveLoadRoundTrip) {
+    Company company;
+    company.AddNew();
+    EXPECT_EQ(company.DeletedFlag(), QStringLiteral("N"));  // the column's default
+    company.SetCompanyCode(QStringLiteral("RBH"));
+    company.SetCompanyName(QStringLiteral("O'Brien's \"Best\" 100% _leaf_; --"));
+    EXPECT_TRUE(company.IsChanged());
+    company.Save();
+    EXPECT_FALSE(company.IsChanged());
+    const int id = company.CompanyId();
+    EXPECT_GT(id, 0);
+
+    Company again;
+    ASSERT_TRUE(again.LoadWhere(QStringLiteral("companycode = 'rbh'")));
+    EXPECT_EQ(again.CompanyId(), id);
+    EXPECT_EQ(again.CompanyName(), QStringLiteral("O'Brien's \"Best\" 100% _leaf_; --"));
+}
+
+TEST_P(RecordBaseTest, SaveWritesOnlyChangedColumnsAndAcceptChangesKeepsThem) {
+    Company company;
+    company.AddNew();
+    company.SetCompanyCode(QStringLiteral("A1"));
+    company.Save();
+    company.SetValue(QStringLiteral("companyname"), QStringLiteral("Alpha"));
+    company.AcceptChanges();
+    EXPECT_FALSE(company.IsChanged());
+    company.Save();  // the accepted change is still written
+    Company again;
+    again.LoadWhere(QStringLiteral("CompanyCode = 'A1'"));
+    EXPECT_EQ(again.CompanyName(), QStringLiteral("Alpha"));
+}
+
+TEST_P(RecordBaseTest, MoveNextWalksTheOrderedSetToTheEnd) {
+    for (const char* code : {"C", "A", "B"}) {
+        Company company;
+        company.AddNew();
+        company.SetCompanyCode(QString::fromLatin1(code));
+        company.Save();
+    }
+    Company list;
+    list.LoadWhere(QStringLiteral("CompanyId > 0 ORDER BY CompanyCode"));
+    QStringList codes;
+    for (; !list.EndOfSet(); list.MoveNext()) {
+        list.ReadCurrent(true);
+        codes << list.CompanyCode();
+    }
+    EXPECT_EQ(codes, (QStringList{"A", "B", "C"}));
+    list.MoveNext();  // past the end stays at the end
+    EXPECT_TRUE(list.EndOfSet());
+    list.MoveFirst();
+    EXPECT_EQ(list.CompanyCode(), QStringLiteral("A"));
+    list.LoadWhere(QStringLiteral("ORDER BY CompanyCode DESC"), 2, 1);
+    EXPECT_EQ(list.RecordCount(), 2);
+    EXPECT_EQ(list.CompanyCode(), QStringLiteral("B"));
+}
+
+TEST_P(RecordBaseTest, DeleteAndClear) {
+    Company company;
+    company.AddNew();
+    company.SetCompanyCode(QStringLiteral("GONE"));
+    company.Save();
+    company.Delete();
+    EXPECT_TRUE(company.EndOfSet());
+    EXPECT_FALSE(Company().LoadWhere(QStringLiteral("CompanyCode = 'GONE'")));
+    company.AddNew();
+    company.SetCompanyCode(QStringLiteral("X"));
+    company.Clear();
+    EXPECT_EQ(company.CompanyId(), 0);
+    EXPECT_EQ(company.CompanyCode(), QString());
+}
+
+TEST_P(RecordBaseTest, SetValueConvertsTextAndValidateReportsWhatIsNoNumber) {
+    Station station;
+    station.AddNew();
+    station.SetValue(QStringLiteral("ScannerBaudRate"), QStringLiteral(" 19200 "));
+    EXPECT_EQ(station.ScannerBaudRate(), 19200);
+    EXPECT_TRUE(station.Validate());
+    station.SetValue(QStringLiteral("SCANNERBAUDRATE"), QStringLiteral("fast"));
+    EXPECT_EQ(station.ScannerBaudRate(), 0);
+    EXPECT_FALSE(station.Validate(QStringLiteral("\r\n")));
+    EXPECT_TRUE(station.ValidationMessage().contains(QStringLiteral("fast")));
+    EXPECT_THROW(station.Save(), RecordError);
+    EXPECT_THROW(station.SetValue(QStringLiteral("NoSuchColumn"), QStringLiteral("1")),
+                 RecordError);
+}
+
+TEST_P(RecordBaseTest, UserPasswordIsKeptOnlyAsAHash) {
+    User user;
+    user.AddNew();
+    user.SetUserName(QStringLiteral("op'1"));
+    user.SetValue(QStringLiteral("Password"), QStringLiteral("secret 1"));
+    user.Save();
+    User again;
+    ASSERT_TRUE(again.LoadWhere(QStringLiteral("UserName = 'OP''1'")));
+    EXPECT_FALSE(again.Password().contains(QStringLiteral("secret")));
+    EXPECT_TRUE(again.Password().startsWith(QStringLiteral("$argon2id$")));
+    EXPECT_TRUE(again.PasswordEquals(QStringLiteral("secret 1")));
+    EXPECT_FALSE(again.PasswordEquals(QStringLiteral("Secret 1")));
+    const QString stored = db->Scalar(QStringLiteral("SELECT Password FROM users")).toString();
+    EXPECT_FALSE(stored.contains(QStringLiteral("secret")));
+}
+
+INSTANTIATE_ON_BOTH_ENGINES(RecordBaseTest);
+
+}  // namespace
