@@ -1,0 +1,44 @@
+#include "LabelJob.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+QString Option(QChar letter, const QString& value) {
+    return QStringLiteral("-") + letter + u'[' + value + u']';
+}
+
+}  // namespace
+
+QString DispatcherPath() {
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/Quillon");
+}
+
+QString BuildLabelJobOptions(const LabelJob& job) {
+    QString text;
+    if (job.ForcePrinter) {
+        text += QStringLiteral("-x[FORCEPRINTER] ");
+    }
+    text += Option(u'f', job.FormatFile) + u' ';
+    text += Option(u'c', job.Copies) + u' ';
+    text += Option(u'd', job.DataSource) + u' ';
+    text += Option(u'p', job.PrinterName) + u' ';
+    text += Option(u's', job.Query);
+    // The stem list job (the one with the quoted path) always writes a blank after the
+    // query, then its extra options, which end with a blank of their own; the case and
+    // sample jobs end at the bracket. Extra options given to any other job still follow
+    // the query after one blank.
+    if (job.QuotePath || !job.ExtraOptions.isEmpty()) {
+        text += u' ' + job.ExtraOptions;
+    }
+    return text;
+}
+
+QString BuildLabelJobCommand(const LabelJob& job, const QString& dispatcherPath) {
+    const QString path = job.QuotePath ? u'"' + dispatcherPath + u'"' : dispatcherPath;
+    return path + u' ' + BuildLabelJobOptions(job);
+}
+
+int WindowStyleOf(LabelWindowMode mode) {
+    return mode == LabelWindowMode::Hidden ? 0 : 6;
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// How the dispatcher's window is shown while it runs (the window style codes of
+// ShellAndWait: 0 hidden, 6 minimised without focus).
+enum class LabelWindowMode { MinimisedNoFocus, Hidden };
+
+// One label print: a format file, a printer, copies, a data source and a query that
+// yields one row per label. Owned by the caller for the duration of one print.
+struct LabelJob {
+    QString FormatFile;         // full path of the label format file (".btw")
+    QString Copies;             // copies of each label, passed as written
+    QString DataSource;         // the session's LabelDataSource
+    QString PrinterName;        // the printer's name as the system lists it
+    QString Query;              // yields the label rows
+    bool ForcePrinter = false;  // case label job only
+    QString ExtraOptions;       // after the query option; the single-grade stem job's weights
+    bool QuotePath = false;     // stem list job only: the dispatcher path between quotes
+    LabelWindowMode WindowMode = LabelWindowMode::MinimisedNoFocus;
+    std::optional<int> TimeoutMs;  // none: wait without limit
+};
+
+// The dispatcher program: the folder of the running program file + "/Quillon".
+QString DispatcherPath();
+
+// The option text of a job: everything of its command line after the dispatcher's path
+// and the blank that follows it. The dispatcher receives exactly this as its one argument.
+QString BuildLabelJobOptions(const LabelJob& job);
+
+// The job's whole command line: the dispatcher's path (between double quotes when the
+// job says so), one blank, the option text. Values are written as they are: nothing is
+// quoted or escaped, since no shell ever reads the line.
+QString BuildLabelJobCommand(const LabelJob& job, const QString& dispatcherPath = DispatcherPath());
+
+// The ShellAndWait window style of a window mode.
+int WindowStyleOf(LabelWindowMode mode);

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <Qt>
+
+// One piece of a field's text: literal text, or a {Column} / {Column:pattern} placeholder.
+struct TemplatePart {
+    QString literal;  // when column is empty
+    QString column;
+    QString pattern;  // a number pattern ("000.0") or a date pattern ("yyyy/MM/dd")
+};
+
+struct LabelElement {
+    enum class Kind { Text, Barcode, Line, Box };
+    Kind kind = Kind::Text;
+    int lineNumber = 0;
+    // Millimetres from the label's top left corner. A line runs from (x, y) to (x2, y2).
+    double x = 0, y = 0, w = 0, h = 0, x2 = 0, y2 = 0;
+    QList<TemplatePart> value;  // text and barcode
+    QString family;             // empty: the format's font
+    double size = 0;            // points; 0: the format's size
+    bool bold = false;
+    bool italic = false;
+    Qt::Alignment align = Qt::AlignLeft;
+    double lineWidth = 0.3;     // line and box, millimetres
+    bool humanReadable = true;  // barcode: its text under the bars
+};
+
+// A label format file: our own small text format (docs/label-format.md).
+struct LabelFormat {
+    QString source;  // the file it came from, for messages
+    double widthMm = 0;
+    double heightMm = 0;
+    QString fontFamily = QStringLiteral("DejaVu Sans");
+    double fontSize = 10;
+    QString printer;  // the printer the format asks for; empty: none
+    QList<LabelElement> elements;
+
+    // Every column the format's fields name, upper-cased, without repeats.
+    QStringList Columns() const;
+};
+
+// Reads a format; throws QuillonError (BadFormat) naming the file and line of the fault.
+LabelFormat LoadLabelFormat(const QString& path);
+LabelFormat ParseLabelFormat(const QString& text, const QString& source);
+
+// A field text split into literal text and placeholders; "{{" and "}}" stand for braces.
+// Throws QuillonError (BadFormat) for an unbalanced brace or a bad column name.
+QList<TemplatePart> ParseTemplate(const QString& text);
