@@ -1,0 +1,205 @@
+#include "PasswordInput.h"
+
+#include <QStringDecoder>
+
+#include <sodium.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+
+namespace PasswordInput {
+namespace {
+
+// The terminal settings to put back if the program is interrupted while echo is off.
+struct termios g_savedTerminal;
+volatile sig_atomic_t g_savedFd = -1;
+
+extern "C" void RestoreTerminalAndExit(int signal) {
+    if (g_savedFd >= 0) {
+        tcsetattr(g_savedFd, TCSAFLUSH, &g_savedTerminal);
+    }
+    _exit(128 + signal);
+}
+
+// Turns echo off on a terminal for its lifetime; restores it on every way out.
+class EchoOff {
+public:
+    explicit EchoOff(int fd) : m_fd(fd) {
+        if (tcgetattr(fd, &m_saved) != 0) {
+            return;
+        }
+        g_savedTerminal = m_saved;
+        g_savedFd = fd;
+        struct sigaction action = {};
+        action.sa_handler = RestoreTerminalAndExit;
+        sigemptyset(&action.sa_mask);
+        for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+            sigaction(signal, &action, nullptr);
+        }
+        struct termios quiet = m_saved;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        quiet.c_lflag |= ECHONL;
+        m_active = tcsetattr(fd, TCSAFLUSH, &quiet) == 0;
+    }
+    ~EchoOff() {
+        if (m_active) {
+            tcsetattr(m_fd, TCSAFLUSH, &m_saved);
+        }
+        g_savedFd = -1;
+    }
+    EchoOff(const EchoOff&) = delete;
+    EchoOff& operator=(const EchoOff&) = delete;
+
+private:
+    int m_fd;
+    struct termios m_saved = {};
+    bool m_active = false;
+};
+
+// Bytes that are wiped when they go out of scope.
+class SecretBytes {
+public:
+    SecretBytes() = default;
+    ~SecretBytes() { Wipe(); }
+    SecretBytes(const SecretBytes&) = delete;
+    SecretBytes& operator=(const SecretBytes&) = delete;
+    QByteArray& bytes() { return m_bytes; }
+    void Wipe() {
+        if (!m_bytes.isEmpty()) {
+            sodium_memzero(m_bytes.data(), static_cast<size_t>(m_bytes.size()));
+        }
+        m_bytes.clear();
+    }
+
+private:
+    QByteArray m_bytes;
+};
+
+void WriteText(int fd, const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n =
+            write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+        if (n <= 0 && errno != EINTR) {
+            return;
+        }
+        done += n > 0 ? n : 0;
+    }
+}
+
+enum class LineStatus { Line, EndOfInput, TooLong, ReadError };
+
+// One line without its terminator (LF or CR LF), read byte by byte so that nothing after
+// the line is consumed.
+LineStatus ReadLine(int fd, QByteArray& line) {
+    line.clear();
+    bool any = false;
+    for (;;) {
+        char c = 0;
+        const ssize_t n = read(fd, &c, 1);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return LineStatus::ReadError;
+        }
+        if (n == 0) {
+            return any ? LineStatus::Line : LineStatus::EndOfInput;
+        }
+        any = true;
+        if (c == '\n') {
+            break;
+        }
+        if (line.size() > MaxBytes) {
+            continue;  // keep reading to the end of the line, then refuse it
+        }
+        line.append(c);
+    }
+    if (line.endsWith('\r')) {
+        line.chop(1);
+    }
+    return line.size() > MaxBytes ? LineStatus::TooLong : LineStatus::Line;
+}
+
+Result Failure(const QString& error) {
+    Result r;
+    r.error = error;
+    return r;
+}
+
+// Reads and checks one password line; on success the text is in result.password.
+Result ReadOne(int inputFd, SecretBytes& secret) {
+    switch (ReadLine(inputFd, secret.bytes())) {
+        case LineStatus::EndOfInput:
+            return Failure(QStringLiteral("No password was given on standard input."));
+        case LineStatus::TooLong:
+            return Failure(QStringLiteral("The password is longer than %1 bytes.").arg(MaxBytes));
+        case LineStatus::ReadError:
+            return Failure(QStringLiteral("The password could not be read."));
+        case LineStatus::Line:
+            break;
+    }
+    const QString problem = Check(secret.bytes());
+    if (!problem.isEmpty()) {
+        return Failure(problem);
+    }
+    Result r;
+    r.ok = true;
+    r.password = QString::fromUtf8(secret.bytes());
+    return r;
+}
+
+}  // namespace
+
+QString Check(const QByteArray& bytes) {
+    if (bytes.isEmpty()) {
+        return QStringLiteral("The password must not be empty.");
+    }
+    if (bytes.size() > MaxBytes) {
+        return QStringLiteral("The password is longer than %1 bytes.").arg(MaxBytes);
+    }
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder(bytes);
+    if (decoder.hasError()) {
+        return QStringLiteral("The password is not valid UTF-8 text.");
+    }
+    for (QChar c : text) {
+        if (c.category() == QChar::Other_Control) {
+            return QStringLiteral("The password must not contain control characters.");
+        }
+    }
+    if (text.front().isSpace() || text.back().isSpace()) {
+        return QStringLiteral(
+            "The password must not begin or end with a blank: the login screen drops them.");
+    }
+    return {};
+}
+
+Result Read(int inputFd, int promptFd, const QString& prompt, bool confirm) {
+    if (!isatty(inputFd)) {
+        SecretBytes secret;
+        return ReadOne(inputFd, secret);
+    }
+    EchoOff echoOff(inputFd);
+    SecretBytes first;
+    WriteText(promptFd, prompt);
+    Result r = ReadOne(inputFd, first);
+    if (!r.ok || !confirm) {
+        return r;
+    }
+    SecretBytes second;
+    WriteText(promptFd, QStringLiteral("Type it again: "));
+    const Result again = ReadOne(inputFd, second);
+    if (!again.ok) {
+        return again;
+    }
+    if (again.password != r.password) {
+        return Failure(QStringLiteral("The two passwords differ; nothing was changed."));
+    }
+    return r;
+}
+
+}  // namespace PasswordInput

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Reads a password for tolvane-admin. A password never comes from the command line:
+// when standard input is a terminal it is typed there without echo (and typed twice when
+// a new password is set); otherwise the first line of standard input is the password.
+namespace PasswordInput {
+
+constexpr int MaxBytes = 1024;
+
+struct Result {
+    bool ok = false;
+    QString password;  // valid when ok
+    QString error;     // why no password was read, when !ok
+};
+
+// Reads from the file descriptors given (0 and 2 in the program; a test may pass others).
+// prompt is written to promptFd only when inputFd is a terminal.
+Result Read(int inputFd, int promptFd, const QString& prompt, bool confirm);
+
+// The rules every password obeys; an empty text when the bytes are acceptable. The login
+// screen trims what is typed, so a password with a blank at either end could never be used.
+QString Check(const QByteArray& bytes);
+
+}  // namespace PasswordInput
