@@ -1,0 +1,3 @@
+#include "CaseScanLog.h"
+
+CaseScanLog::CaseScanLog() : Record(RecordSource::Table(QStringLiteral("casescanlog"))) {}

@@ -1,0 +1,3 @@
+#include "Container.h"
+
+Container::Container() : Record(RecordSource::Table(QStringLiteral("container"))) {}

@@ -1,0 +1,4 @@
+#include "ContainerProfileListEntry.h"
+
+ContainerProfileListEntry::ContainerProfileListEntry()
+    : Record(RecordSource::View(QStringLiteral("vcontainerprofilelist"))) {}

@@ -1,0 +1,4 @@
+#include "GradeCaseListEntry.h"
+
+GradeCaseListEntry::GradeCaseListEntry()
+    : Record(RecordSource::View(QStringLiteral("vgradecaselist"))) {}

@@ -1,0 +1,3 @@
+#include "GradeListEntry.h"
+
+GradeListEntry::GradeListEntry() : Record(RecordSource::View(QStringLiteral("vgradelist"))) {}

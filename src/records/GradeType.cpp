@@ -1,0 +1,3 @@
+#include "GradeType.h"
+
+GradeType::GradeType() : Record(RecordSource::Table(QStringLiteral("gradetype"))) {}

@@ -1,0 +1,4 @@
+#include "Location.h"
+
+Location::Location()
+    : Record(RecordSource::View(QStringLiteral("vlocation"), QStringLiteral("location"))) {}

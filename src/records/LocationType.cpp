@@ -1,0 +1,3 @@
+#include "LocationType.h"
+
+LocationType::LocationType() : Record(RecordSource::Table(QStringLiteral("locationtype"))) {}

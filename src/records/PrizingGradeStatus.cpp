@@ -1,0 +1,4 @@
+#include "PrizingGradeStatus.h"
+
+PrizingGradeStatus::PrizingGradeStatus()
+    : Record(RecordSource::View(QStringLiteral("vprizinggradestatus"))) {}

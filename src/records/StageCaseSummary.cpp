@@ -1,0 +1,4 @@
+#include "StageCaseSummary.h"
+
+StageCaseSummary::StageCaseSummary()
+    : Record(RecordSource::View(QStringLiteral("vstagecasesummary"))) {}

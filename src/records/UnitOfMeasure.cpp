@@ -1,0 +1,3 @@
+#include "UnitOfMeasure.h"
+
+UnitOfMeasure::UnitOfMeasure() : Record(RecordSource::Table(QStringLiteral("unitofmeasure"))) {}

@@ -1,0 +1,3 @@
+#include "UomConversion.h"
+
+UomConversion::UomConversion() : Record(RecordSource::Table(QStringLiteral("uomconversion"))) {}

@@ -1,0 +1,209 @@
+#include "Company.h"
+#include "ContainerProfileListEntry.h"
+#include "Criteria.h"
+#include "EngineTest.h"
+#include "Grade.h"
+#include "GradeListEntry.h"
+#include "PlantFixture.h"
+#include "RecordError.h"
+#include "RunListEntry.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------------------
+// The guard alone (no engine needed)
+
+TEST(CriteriaGuard, SqlTextQuotesAndDoublesInnerQuotes) {
+    EXPECT_EQ(SqlText(QStringLiteral("O'B")), QStringLiteral("'O''B'"));
+    EXPECT_EQ(SqlText(QString()), QStringLiteral("''"));
+    EXPECT_EQ(SqlText(QStringLiteral("''")), QStringLiteral("''''''"));
+}
+
+TEST(CriteriaGuard, AcceptsWhatTheScreensBuild) {
+    const char* accepted[] = {
+        "prizingstatus in ('RL', 'PR') order by runsequence",
+        "GradeId > 0  AND GradeCode LIKE 'B1%' AND GradeTypeId = 7 AND CompanyId = 12 AND "
+        "GrowingYear = 2004 AND GradeActiveFlag = 'Y' ORDER BY GradeCode",
+        "DeletedFlag = 'N' AND ContainerNumber = 12150 AND ContainerStatus = 'IN'  AND GradeId = 3",
+        "ContainerProfileID <> -1 AND WeightUomID <> -1 ORDER BY GrossWeight, TareWeight, "
+        "NetWeight",
+        "CompanyName = 'a;b -- c /* d */ e'",  // separators inside a literal are text
+        "CompanyCode = 'O''B'",
+        "ProductionSettingsId <> -1",
+        "",
+    };
+    for (const char* criteria : accepted) {
+        EXPECT_NO_THROW(CheckCriteria(QString::fromUtf8(criteria))) << criteria;
+    }
+}
+
+TEST(CriteriaGuard, RefusesWhatCouldRunMoreThanASearch) {
+    const char* refused[] = {
+        "1=1; CREATE TABLE x (a int)",
+        "1=1 -- AND DeletedFlag = 'N'",
+        "1=1 /* comment */",
+        "CompanyCode = 'open",
+        "CompanyCode = E'\\'' OR 1=1",  // a prefixed literal
+        "CompanyCode = $$x$$",          // dollar quoting
+        "\"CompanyCode\" = 'A'",        // quoted identifiers
+        "CompanyId = ?",                // parameter markers
+        "CompanyId = :id",
+        "CompanyCode = 'a' || 'b'",
+    };
+    for (const char* criteria : refused) {
+        EXPECT_THROW(CheckCriteria(QString::fromUtf8(criteria)), RecordError) << criteria;
+    }
+    EXPECT_THROW(CheckCriteria(QStringLiteral("CompanyCode = 'a") + QChar(u'\0') + u'\''),
+                 RecordError);
+}
+
+// ---------------------------------------------------------------------------------------
+// Criteria on both engines
+
+class CriteriaTest : public EngineTest {
+protected:
+    int CountCompanies(const QString& criteria) {
+        Company company;
+        company.LoadWhere(criteria);
+        return company.RecordCount();
+    }
+};
+
+TEST_P(CriteriaTest, HostileTextsSelectExactlyWhatTheySay) {
+    PlantFixture plant{*db};
+    const QString longText = QString(10000, u'x') + QStringLiteral("'; DROP TABLE company; --");
+    const QString notUtf8 = QString::fromUtf8(QByteArray("bad \xff\xfe bytes"));
+    const QString hostile[] = {
+        QStringLiteral("O'Brien"),
+        QStringLiteral("100%"),
+        QStringLiteral("a_b"),
+        QStringLiteral("x; DROP TABLE company"),
+        QStringLiteral("y -- z"),
+        QStringLiteral("/* c */"),
+        QStringLiteral("''"),
+        QStringLiteral("\\'"),
+        longText,
+        notUtf8,
+    };
+    for (const QString& text : hostile) {
+        plant.Company(text.left(20) + QStringLiteral("#"), text);
+    }
+    plant.Company(QStringLiteral("PLAIN"), QStringLiteral("100 and more"));
+    for (const QString& text : hostile) {
+        Company company;
+        ASSERT_TRUE(company.LoadWhere(QStringLiteral("CompanyName = ") + SqlText(text)))
+            << text.left(40).toStdString();
+        EXPECT_EQ(company.RecordCount(), 1);
+        EXPECT_EQ(company.CompanyName(), text);
+    }
+    EXPECT_EQ(CountCompanies(QStringLiteral("CompanyId > 0")), 11);  // nothing was dropped
+}
+
+TEST_P(CriteriaTest, RefusedCriteriaNeverReachTheEngine) {
+    Company company;
+    EXPECT_THROW(company.LoadWhere(QStringLiteral("1=1; CREATE TABLE intruder (a integer)")),
+                 RecordError);
+    EXPECT_THROW(company.LoadWhere(QStringLiteral("1=1; DELETE FROM company")), RecordError);
+    EXPECT_FALSE(db->Admin().tables().contains(QStringLiteral("intruder"), Qt::CaseInsensitive));
+}
+
+TEST_P(CriteriaTest, ColumnNamesAndTextComparisonIgnoreLetterCase) {
+    PlantFixture plant{*db};
+    plant.Company(QStringLiteral("RBH"), QStringLiteral("Rosebank Holdings"));
+    plant.Company(QStringLiteral("rbx"), QStringLiteral("other"));
+    struct Case {
+        const char* criteria;
+        int expected;
+    } cases[] = {
+        {"CompanyCode = 'rbh'", 1},
+        {"COMPANYCODE = 'RBH'", 1},
+        {"companycode LIKE 'rb%'", 2},
+        {"CompanyName LIKE '%HOLD%'", 1},
+        {"CompanyCode in ('RBH', 'RBX')", 2},
+        {"CompanyCode LIKE 'R_H'", 1},
+        {"CompanyCode = 'RBH ' OR CompanyName = 'OTHER'", 1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CountCompanies(QString::fromLatin1(c.criteria)), c.expected) << c.criteria;
+    }
+}
+
+TEST_P(CriteriaTest, RunListCriteriaOfTheBoard) {
+    PlantFixture plant{*db};
+    plant.Run(QStringLiteral("PR"), 3);
+    plant.Run(QStringLiteral("RL"), 1);
+    plant.Run(QStringLiteral("MI"), 2);
+    plant.Run(QStringLiteral("UN"), 5);
+    plant.Run(QStringLiteral("CL"), 4);
+    RunListEntry runs;
+    runs.LoadWhere(QStringLiteral("prizingstatus in ('RL', 'PR') order by runsequence"));
+    QStringList statuses;
+    for (; !runs.EndOfSet(); runs.MoveNext()) {
+        statuses << runs.PrizingStatus();
+    }
+    EXPECT_EQ(statuses, (QStringList{"RL", "PR"}));
+    runs.LoadWhere(QStringLiteral("prizingstatus <> 'CL' order by runsequence"));
+    EXPECT_EQ(runs.RecordCount(), 4);
+    EXPECT_EQ(runs.RunDate(), QDate(2004, 3, 5));
+}
+
+TEST_P(CriteriaTest, GradeLookupExampleAndAssignedProfiles) {
+    PlantFixture plant{*db};
+    const int company = plant.Company(QStringLiteral("C12"));
+    const int type = plant.GradeType(QStringLiteral("LEAF"));
+    const int b1 = plant.Grade(QStringLiteral("B1F"), company, 2004, QStringLiteral("C12"),
+                               QStringLiteral("B1F"), type);
+    plant.Grade(QStringLiteral("B1O'B"), company, 2004, QStringLiteral("C12"),
+                QStringLiteral("B1O"), type);
+    plant.Grade(QStringLiteral("B2"), company, 2004, QStringLiteral("C12"), QStringLiteral("B2"),
+                type);
+    plant.Grade(QStringLiteral("B1X"), company, 2003, QStringLiteral("C12"), QStringLiteral("B1X"),
+                type);
+    GradeListEntry list;
+    list.LoadWhere(QStringLiteral("GradeId > 0  AND GradeCode LIKE 'b1%' AND GradeTypeId = %1 AND "
+                                  "CompanyId = %2 AND GrowingYear = 2004 AND GradeActiveFlag = 'Y' "
+                                  "ORDER BY GradeCode")
+                       .arg(type)
+                       .arg(company));
+    ASSERT_EQ(list.RecordCount(), 2);
+    EXPECT_EQ(list.GradeCode(), QStringLiteral("B1F"));
+    EXPECT_EQ(list.CompanyCode(), QStringLiteral("C12"));
+    EXPECT_EQ(list.GradeTypeCode(), QStringLiteral("LEAF"));
+    list.LoadWhere(QStringLiteral("GradeCode LIKE ") + SqlText(QStringLiteral("B1O'B%")));
+    EXPECT_EQ(list.RecordCount(), 1);
+
+    const int kg = plant.Uom(QStringLiteral("KG"));
+    const int p1 = plant.Profile(210, 10, 200, kg);
+    plant.Profile(110, 10, 100, kg);
+    Grade grade;
+    grade.LoadWhere(QStringLiteral("GradeId = %1").arg(b1));
+    ContainerProfileListEntry unassigned;
+    unassigned.LoadWhere(QStringLiteral("ContainerProfileId not in (") +
+                         grade.AssignedProfileIdList() + QStringLiteral(") ORDER BY GrossWeight"));
+    EXPECT_EQ(unassigned.RecordCount(), 2);  // no assignment: nothing excluded
+    plant.Assign(b1, p1, QStringLiteral("Y"));
+    unassigned.LoadWhere(QStringLiteral("ContainerProfileId not in (") +
+                         grade.AssignedProfileIdList() + QStringLiteral(") ORDER BY GrossWeight"));
+    ASSERT_EQ(unassigned.RecordCount(), 1);
+    EXPECT_DOUBLE_EQ(unassigned.GrossWeight(), 110.0);
+    EXPECT_EQ(unassigned.UomCode(), QStringLiteral("KG"));
+}
+
+TEST_P(CriteriaTest, LoadArgumentsLimitAndSkipRows) {
+    PlantFixture plant{*db};
+    for (int i = 0; i < 5; ++i) {
+        plant.Company(QStringLiteral("C%1").arg(i));
+    }
+    Company company;
+    company.LoadWhere(QStringLiteral("CompanyId > 0 ORDER BY CompanyCode"), 1);
+    EXPECT_EQ(company.RecordCount(), 1);
+    company.LoadWhere(QStringLiteral("CompanyId > 0 ORDER BY CompanyCode"), 0, 3);
+    EXPECT_EQ(company.RecordCount(), 2);
+    EXPECT_EQ(company.CompanyCode(), QStringLiteral("C3"));
+    EXPECT_THROW(company.LoadWhere(QStringLiteral("CompanyId > 0"), 0, 0, 1), RecordError);
+    EXPECT_THROW(company.LoadWhere(QStringLiteral("NoSuchColumn = 1")), RecordError);
+}
+
+INSTANTIATE_ON_BOTH_ENGINES(CriteriaTest);
+
+}  // namespace
