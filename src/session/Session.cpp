@@ -1,12 +1,6 @@
 #include "Session.h"
 
-#if __has_include("User.h")
 #include "User.h"
-#define TOLVANE_HAS_USER_RECORD 1
-#else
-// Until the record library provides the User record.
-class User {};
-#endif
 
 Session& Session::instance() {
     // Never destroyed before the program ends; the User record it owns is released with it.
