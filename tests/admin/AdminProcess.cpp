@@ -1,0 +1,92 @@
+#include "AdminProcess.h"
+
+#include "Database.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+QString AdminProgram() {
+    return qEnvironmentVariable("TOLVANE_BIN_DIR") + QStringLiteral("/tolvane-admin");
+}
+
+AdminHome::AdminHome() {
+    QDir().mkpath(DataFolder());
+    QDir().mkpath(ConfigFolder());
+}
+
+QString AdminHome::DataFolder() const {
+    return m_dir.path() + QStringLiteral("/data");
+}
+QString AdminHome::ConfigFolder() const {
+    return m_dir.path() + QStringLiteral("/config");
+}
+QString AdminHome::TolvaneFolder() const {
+    return DataFolder() + QStringLiteral("/tolvane");
+}
+
+QStringList AdminHome::Environment() const {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), DataFolder());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), ConfigFolder());
+    env.insert(QStringLiteral("TOLVANE_PWHASH_LIMITS"), QStringLiteral("min"));
+    return env.toStringList();
+}
+
+AdminHome::Result AdminHome::Run(const QStringList& arguments, const QByteArray& stdinBytes) const {
+    QList<QByteArray> raw;
+    for (const QString& a : arguments) {
+        raw << a.toUtf8();
+    }
+    return Run(raw, stdinBytes);
+}
+
+AdminHome::Result AdminHome::Run(const QList<QByteArray>& arguments,
+                                 const QByteArray& stdinBytes) const {
+    // QProcess takes text arguments; an argument that is not UTF-8 is handed over through
+    // bash's $'\xNN' quoting instead, which passes any byte unchanged.
+    QProcess process;
+    process.setEnvironment(Environment());
+    QStringList args;
+    bool allUtf8 = true;
+    for (const QByteArray& a : arguments) {
+        allUtf8 = allUtf8 && QString::fromUtf8(a).toUtf8() == a;
+        args << QString::fromUtf8(a);
+    }
+    if (allUtf8) {
+        process.start(AdminProgram(), args);
+    } else {
+        QString command = QStringLiteral("exec \"$0\"");
+        for (const QByteArray& a : arguments) {
+            QString quoted = QStringLiteral(" $'");
+            for (unsigned char c : a) {
+                quoted += QStringLiteral("\\x%1").arg(c, 2, 16, QLatin1Char('0'));
+            }
+            command += quoted + u'\'';
+        }
+        process.start(QStringLiteral("/bin/bash"), {QStringLiteral("-c"), command, AdminProgram()});
+    }
+    process.waitForStarted(-1);
+    process.write(stdinBytes);
+    process.closeWriteChannel();
+    process.waitForFinished(-1);
+    Result r;
+    r.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    r.out = QString::fromUtf8(process.readAllStandardOutput());
+    r.err = QString::fromUtf8(process.readAllStandardError());
+    return r;
+}
+
+QByteArray FileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool CanLogin(const QString& path, const QString& login, const QString& password) {
+    const QString connection = QStringLiteral("admin-test-login");
+    const bool open = Database::OpenConnection(
+        connection, QString::fromLatin1(Database::LocalServer), path, login, password);
+    Database::CloseConnection(connection);
+    return open;
+}

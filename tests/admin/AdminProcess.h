@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+// Runs the real tolvane-admin (from TOLVANE_BIN_DIR) as a child process, with a data and
+// a settings folder of its own, so that every test starts from an empty home.
+class AdminHome {
+public:
+    AdminHome();
+
+    QString DataFolder() const;     // XDG_DATA_HOME of the child
+    QString ConfigFolder() const;   // XDG_CONFIG_HOME of the child
+    QString TolvaneFolder() const;  // DataFolder()/tolvane: where relative names are looked up
+    QString Path(const QString& name) const { return m_dir.path() + u'/' + name; }
+
+    struct Result {
+        int exitCode = -1;
+        QString out;
+        QString err;
+    };
+    // Runs tolvane-admin with the arguments (raw bytes allowed) and feeds stdin to it;
+    // standard input is closed after it.
+    Result Run(const QList<QByteArray>& arguments, const QByteArray& stdinBytes = {}) const;
+    Result Run(const QStringList& arguments, const QByteArray& stdinBytes = {}) const;
+
+    // The environment the child gets (for children started another way).
+    QStringList Environment() const;
+
+private:
+    QTemporaryDir m_dir;
+};
+
+QString AdminProgram();
+
+// The bytes of a file (empty when it cannot be read).
+QByteArray FileBytes(const QString& path);
+
+// Whether the login opens a connection to the embedded database file.
+bool CanLogin(const QString& path, const QString& login, const QString& password);
