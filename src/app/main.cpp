@@ -1,8 +1,11 @@
 #include "CommandLine.h"
 #include "Session.h"
+#include "frmPrintMain.h"
 #include "frmUserLogin.h"
 
 #include <QApplication>
+
+#include <memory>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -15,8 +18,13 @@ int main(int argc, char** argv) {
     frmUserLogin login;
     QObject::connect(&login, &frmUserLogin::CloseRequested, &app,
                      [] { QCoreApplication::exit(0); });
-    QObject::connect(&login, &frmUserLogin::LoginSucceeded, &app, [] {
-        // ---- The run board opens here once the login has completed the Session. ----
+    // The run board is the main window from the login on; closing it ends the program.
+    std::unique_ptr<frmPrintMain> board;
+    QObject::connect(&login, &frmUserLogin::LoginSucceeded, &app, [&board] {
+        board = std::make_unique<frmPrintMain>();
+        QObject::connect(board.get(), &frmPrintMain::BoardClosed, qApp,
+                         [] { QCoreApplication::exit(0); });
+        board->show();
     });
     login.show();
     return QApplication::exec();

@@ -5,6 +5,7 @@
 #include "CommandLine.h"
 #include "EventGuard.h"
 #include "FormServices.h"
+#include "LoginProcedure.h"
 #include "LoginSettings.h"
 #include "ModalRunner.h"
 #include "Session.h"
@@ -107,7 +108,14 @@ void frmUserLogin::ChangeConnection() {
 }
 
 void frmUserLogin::cmdLogin_Click() {
-    // The login procedure.
+    LoginProcedure login(Session::instance(),
+                         {.focusPassword = [this] { ui->txtPassword->setFocus(); },
+                          .emptyPassword = [this] { ui->txtPassword->clear(); },
+                          .closeScreen = [this] { close(); },
+                          .showBoard = [this] { emit LoginSucceeded(); }},
+                         this);
+    login.Run({ui->txtServer->text(), ui->txtDatabase->text(), ui->txtUserName->text(),
+               ui->txtPassword->text(), ui->txtShift->text()});
 }
 
 void frmUserLogin::cmdCancel_Click() {

@@ -1,0 +1,167 @@
+#include "frmPrintMain.h"
+
+#include "ui_frmPrintMain.h"
+
+#include "EventGuard.h"
+#include "FormServices.h"
+#include "Grade.h"
+#include "GradesList.h"
+#include "PrizedHeaderStage.h"
+#include "PrizingRun.h"
+#include "RunList.h"
+#include "RunListEntry.h"
+
+#include <QCloseEvent>
+#include <QScopeGuard>
+#include <QTimer>
+
+namespace {
+
+constexpr int RefreshIntervalMs = 60000;
+constexpr int TicksPerRebuild = 3;
+
+}  // namespace
+
+frmPrintMain::frmPrintMain(QWidget* parent)
+    : QWidget(parent), ui(std::make_unique<Ui::frmPrintMain>()) {
+    ui->setupUi(this);
+    ui->fplRun->SetColumns({"Cust", "Run Grade", "Pack Grade", "Run Date", "Seq.", "Run Status"},
+                           {6.83, 13.33, 15, 13.83, 5, 18.33});
+    ui->fplGrades->SetColumns({"Grade", "Type", "Copies", "Case G/T/N", "File"},
+                              {20.33, 13.17, 8.17, 26.5, 5.17});
+
+    tmrRefresh = new QTimer(this);
+    tmrRefresh->setObjectName(QStringLiteral("tmrRefresh"));
+    tmrRefresh->setInterval(RefreshIntervalMs);
+
+    connect(tmrRefresh, &QTimer::timeout, this,
+            [this] { Guarded(this, [this] { tmrRefresh_Timer(); }); });
+    connect(ui->cmdRefresh, &QPushButton::clicked, this,
+            [this] { Guarded(this, [this] { RefreshBoard(); }); });
+    connect(ui->optShowReleased, &QRadioButton::clicked, this,
+            [this] { Guarded(this, [this] { RefreshBoard(); }); });
+    connect(ui->optShowAll, &QRadioButton::clicked, this,
+            [this] { Guarded(this, [this] { RefreshBoard(); }); });
+    connect(ui->fplRun, &MultiColumnList::rowClicked, this,
+            [this] { Guarded(this, [this] { RunPicked(); }); });
+    connect(ui->fplGrades, &MultiColumnList::rowClicked, this,
+            [this] { Guarded(this, [this] { UpdateButtons(); }); });
+    connect(ui->cmdClose, &QPushButton::clicked, this,
+            [this] { Guarded(this, [this] { close(); }); });
+
+    LoadBoard();
+    tmrRefresh->start();
+}
+
+frmPrintMain::~frmPrintMain() = default;
+
+void frmPrintMain::LoadBoard() {
+    prizingRun_ = std::make_unique<PrizingRun>();
+    gradeStages_ = std::make_unique<PrizedHeaderStage>();
+    tickCount_ = 0;
+    PopulateRuns();
+    if (ui->fplRun->RowCount() > 0)
+        PickFirstRun();
+    else
+        ui->fplGrades->ClearRows();
+    UpdateButtons();
+}
+
+void frmPrintMain::PopulateRuns() {
+    BeginBusy();
+    auto busy = qScopeGuard([] { EndBusy(); });
+    MultiColumnList& list = *ui->fplRun;
+    RunListEntry runs;
+    list.ClearRows();
+    runs.LoadWhere(RunListCriteria(ui->optShowAll->isChecked()));
+    while (!runs.EndOfSet()) {
+        const int row =
+            list.AddRow(RunRowText(runs.CustomerCode(), runs.RunGradeCode(), runs.PackGradeCode(),
+                                   runs.RunDate(), runs.RunSequence(), runs.PrizingStatus()));
+        list.SetRowItemData(row, runs.ProductionRunId());
+        if (const auto background = RunStatusBackground(runs.PrizingStatus()))
+            list.SetRowBackground(row, *background);
+        runs.MoveNext();
+    }
+    busy.dismiss();
+    EndBusy();
+    UpdateButtons();
+}
+
+void frmPrintMain::RefreshBoard() {
+    PopulateRuns();
+    ui->fplRun->setFocus();
+    if (ui->fplRun->RowCount() > 0)
+        PickFirstRun();
+    else
+        ui->fplGrades->ClearRows();
+}
+
+void frmPrintMain::PickFirstRun() {
+    ui->fplRun->SelectRow(0);
+    RunPicked();
+}
+
+void frmPrintMain::RunPicked() {
+    MultiColumnList& list = *ui->fplRun;
+    if (!prizingRun_ || list.SelectedCount() != 1)
+        return;
+    runOpen_ = IsOpenRunText(list.RowText(list.SelectedIndex()));
+    const int runKey = GetSelectedItemData(&list);
+    prizingRun_->LoadWhere(PrizingRunCriteria(runKey));
+    PopulateGrades(runKey);
+    UpdateButtons();
+}
+
+void frmPrintMain::UpdateButtons() {
+    ui->cmdLabels->setEnabled(ui->fplGrades->SelectedCount() == 1);
+    ui->cmdPrintList->setEnabled(runOpen_);
+}
+
+void frmPrintMain::PopulateGrades(int runKey) {
+    if (!gradeStages_)
+        return;
+    BeginBusy();
+    auto busy = qScopeGuard([] { EndBusy(); });
+    MultiColumnList& list = *ui->fplGrades;
+    PrizedHeaderStage& stages = *gradeStages_;
+    Grade grade;
+    list.ClearRows();
+    stages.LoadWhere(GradeStagesCriteria(runKey));
+    while (!stages.EndOfSet()) {
+        grade.LoadWhere(GradeByIdCriteria(stages.GradeId()));
+        const QString fileFlag = GradeFileFlag(grade.LabelFormatFile());
+        const int row = list.AddRow(GradeRowText(
+            stages.GradeCode(), stages.GradeTypeCode(), stages.Copies(), stages.GrossWeight(),
+            stages.TareWeight(), stages.NetWeight(), stages.WeightUomCode(), fileFlag));
+        if (const auto background = GradeFileBackground(fileFlag))
+            list.SetRowBackground(row, *background);
+        list.SetRowItemData(row, stages.PrizedHeaderStageId());
+        stages.MoveNext();
+    }
+    ui->lblRunDetails->setText(RunDetailsCaption(stages.RecordCount()));
+    busy.dismiss();
+    EndBusy();
+    UpdateButtons();
+}
+
+void frmPrintMain::tmrRefresh_Timer() {
+    if (tickCount_ < TicksPerRebuild - 1) {
+        ++tickCount_;
+        return;
+    }
+    tickCount_ = 0;
+    PopulateRuns();
+    if (ui->fplRun->RowCount() > 0) {
+        ui->fplRun->setFocus();
+        PickFirstRun();
+    }
+}
+
+void frmPrintMain::closeEvent(QCloseEvent* event) {
+    tmrRefresh->stop();
+    prizingRun_.reset();
+    gradeStages_.reset();
+    event->accept();
+    emit BoardClosed();
+}

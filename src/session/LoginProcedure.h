@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class CRegAPI;
+class PrizedCase;
+class Session;
+class QWidget;
+
+// The texts of the login screen's boxes, as typed (the procedure trims them).
+struct LoginEntries {
+    QString server;
+    QString database;
+    QString userName;
+    QString password;
+    QString shift;
+};
+
+// What the procedure asks of the login screen, in the order of the login.
+struct LoginScreenSteps {
+    std::function<void()> focusPassword;  // after a refused login
+    std::function<void()> emptyPassword;  // after a good login, before the screen closes
+    std::function<void()> closeScreen;
+    std::function<void()> showBoard;  // the last step: the run board opens
+};
+
+enum class LoginOutcome {
+    MissingConnectionInfo,  // server or database empty: nothing saved, nothing connected
+    InvalidLogin,           // the connection did not open
+    UserNotSetUp,           // no such application user, or the user is not active
+    LoggedIn,               // the session is complete and the board was shown
+};
+
+// The criteria that select the application user of that name (trimmed).
+QString UserCriteria(const QString& userName);
+
+// The criteria that select this station's record (code trimmed); in plant mode only a
+// station that is not deleted.
+QString StationCriteria(const QString& stationCode, bool plantMode);
+
+// The login of the login screen: saves the last user (and shift), opens the database
+// connection with the operator's own credentials, checks the application user, finds the
+// station, completes the session and has the run board shown. Messages are shown as the
+// login goes; a refused login leaves the screen idle for the next attempt.
+class LoginProcedure {
+public:
+    LoginProcedure(Session& session, LoginScreenSteps steps, QWidget* messageParent = nullptr);
+    ~LoginProcedure();
+
+    LoginOutcome Run(const LoginEntries& entries);
+
+    LoginProcedure(const LoginProcedure&) = delete;
+    LoginProcedure& operator=(const LoginProcedure&) = delete;
+
+private:
+    struct Values {
+        QString server, database, userName, password, shift;
+    };
+
+    void SaveLastUser(const Values& values);
+    bool OpenConnection(const Values& values);
+    bool CheckUser(const Values& values);
+    void KeepPassword(const QString& password);
+    void CheckStation();
+    void CompleteSession(const QString& userName);
+
+    Session& session_;
+    LoginScreenSteps steps_;
+    QWidget* messageParent_;
+    std::unique_ptr<CRegAPI> settings_;
+    std::unique_ptr<PrizedCase> prizedCase_;
+};

@@ -1,0 +1,420 @@
+#include <gtest/gtest.h>
+
+#include "CRegAPI.h"
+#include "LoginProcedure.h"
+#include "MessageBox.h"
+#include "Permissions.h"
+#include "Platform.h"
+#include "Session.h"
+#include "TestDatabase.h"
+#include "User.h"
+#include "frmUserLogin.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+
+#include <memory>
+
+namespace {
+
+const QString kInvalidLogin = QStringLiteral(
+    "Could Not Login To SQL Server With The User Provided. Make Sure Your User Name Is Correct "
+    "Then Type Your Password Again.\r\nOtherwise, Contact Your System Administrator.");
+const QString kNotSetUp = QStringLiteral(
+    "This User Has Not Been Set Up In The Application.  Contact Your System Administrator");
+const QString kStationError =
+    QStringLiteral("Station Setup Error. Please Contact Your System Administrator.");
+
+CRegAPI Store() {
+    CRegAPI store;
+    store.SetRootKey(HKEY_CURRENT_USER);
+    store.SetBaseKeyPath(kRegBasePath);
+    return store;
+}
+
+QLineEdit* Box(QWidget& screen, const char* name) {
+    return screen.findChild<QLineEdit*>(QString::fromLatin1(name));
+}
+
+QPushButton* Button(QWidget& screen, const char* name) {
+    return screen.findChild<QPushButton*>(QString::fromLatin1(name));
+}
+
+bool IsStored(const QString& key) {
+    for (const auto& [name, value] : Store().GetAllSettings(kRegAppName, kRegSection)) {
+        if (name == key)
+            return true;
+    }
+    return false;
+}
+
+SettingValue Stored(const QString& key) {
+    return Store().GetSetting(kRegAppName, kRegSection, key);
+}
+
+// The login screen over a fresh database: the connection settings are stored as the
+// connection settings dialog would store them; the operator types user name and password
+// and presses Login.
+class LoginTest : public ::testing::TestWithParam<TestEngine> {
+protected:
+    void SetUp() override {
+        db_ = std::make_unique<TestDatabase>(GetParam());
+        if (!db_->Ready())
+            GTEST_SKIP() << "no PostgreSQL test server";
+        QFile::remove(CRegAPI::StoreFilePath());
+        Session::instance().Reset();
+        MessageBox::setTestMode(true);
+        MessageBox::clearShown();
+        Platform::setTestOsUserName(QStringLiteral("pack1"));
+        CRegAPI store = Store();
+        store.SaveSetting(kRegAppName, kRegSection, QStringLiteral("Server"), db_->Server());
+        store.SaveSetting(kRegAppName, kRegSection, QStringLiteral("Database"), db_->Name());
+        db_->Exec(
+            QStringLiteral("INSERT INTO productionsettings (PlantName, LabelDataSource) VALUES "
+                           "('Test', 'plantdsn')"));
+    }
+
+    void TearDown() override {
+        screen_.reset();
+        Session::instance().Reset();
+        Platform::setTestOsUserName(std::nullopt);
+        MessageBox::clearShown();
+    }
+
+    // A login that the server accepts and, when active is not empty, an application user.
+    int AddUser(const QString& name, const QString& password, const QString& active = "Y",
+                const QString& storedPassword = QString(), const QString& administrator = "N") {
+        db_->AddLogin(name, password);
+        if (active.isEmpty())
+            return 0;
+        User user;
+        user.AddNew();
+        user.SetUserName(name);
+        user.SetActiveFlag(active);
+        user.SetAdministratorFlag(administrator);
+        user.SetPassword(storedPassword.isNull() ? password : storedPassword);
+        user.Save();
+        return user.UserId();
+    }
+
+    int AddStation(const QString& code, const QString& deleted) {
+        return db_->Insert(QStringLiteral("station"), QStringLiteral("StationID"),
+                           QStringLiteral("StationCode, DeletedFlag"), {code, deleted});
+    }
+
+    frmUserLogin& Screen(const QString& commandLine = QString()) {
+        Session::instance().CommandLine = commandLine;
+        screen_ = std::make_unique<frmUserLogin>();
+        screen_->show();
+        return *screen_;
+    }
+
+    // Types the credentials and presses Login; true when the board was to be shown.
+    bool Login(const QString& userName, const QString& password, const QString& shift = {}) {
+        frmUserLogin& screen = screen_ ? *screen_ : Screen();
+        QSignalSpy succeeded(&screen, &frmUserLogin::LoginSucceeded);
+        Box(screen, "txtUserName")->setText(userName);
+        Box(screen, "txtPassword")->setText(password);
+        if (Box(screen, "txtShift")->isEnabled())
+            Box(screen, "txtShift")->setText(shift);
+        Button(screen, "cmdLogin")->click();
+        return succeeded.count() == 1;
+    }
+
+    QStringList ShownTitles() const {
+        QStringList titles;
+        for (const ShownMessage& message : MessageBox::shown())
+            titles << message.title;
+        return titles;
+    }
+
+    std::unique_ptr<TestDatabase> db_;
+    std::unique_ptr<frmUserLogin> screen_;
+};
+
+TEST_P(LoginTest, GoodLoginCompletesTheSessionAndOpensTheBoard) {
+    const int userId = AddUser(QStringLiteral("alice"), QStringLiteral("s3cret"));
+    const int stationId = AddStation(QStringLiteral("pack1"), QStringLiteral("N"));
+    frmUserLogin& screen = Screen(QStringLiteral("-SHOWBT -RBHRELABEL"));
+
+    ASSERT_TRUE(Login(QStringLiteral("alice"), QStringLiteral("s3cret")));
+
+    EXPECT_TRUE(MessageBox::shown().isEmpty());
+    EXPECT_FALSE(screen.isVisible());
+    EXPECT_TRUE(Box(screen, "txtPassword")->text().isEmpty());
+    const Session& session = Session::instance();
+    ASSERT_NE(session.CurrentUser(), nullptr);
+    EXPECT_EQ(session.CurrentUser()->UserId(), userId);
+    EXPECT_EQ(session.StationID, stationId);
+    EXPECT_EQ(session.LabelDataSource, "plantdsn");
+    EXPECT_EQ(session.BarTenderPath, "\"\\Program Files\\Seagull\\BarTender\\7.51\\bartend.exe\"");
+    EXPECT_TRUE(session.ShowDispatcher);
+    EXPECT_TRUE(session.RbhRelabel);
+    EXPECT_FALSE(session.SystemAdministrator);
+    EXPECT_EQ(Stored("LastUser").ToText(), "alice");
+}
+
+TEST_P(LoginTest, WrongPasswordIsRefusedByTheDatabaseButTheLastUserIsSaved) {
+    AddUser(QStringLiteral("alice"), QStringLiteral("s3cret"));
+    frmUserLogin& screen = Screen();
+
+    EXPECT_FALSE(Login(QStringLiteral("alice"), QStringLiteral("S3CRET")));
+
+    ASSERT_EQ(MessageBox::shown().size(), 1);
+    const ShownMessage shown = MessageBox::shown().first();
+    EXPECT_EQ(shown.text, kInvalidLogin);
+    EXPECT_EQ(shown.title, "Invalid Login");
+    EXPECT_EQ(shown.icon, MsgIcon::Exclamation);
+    EXPECT_EQ(shown.buttons, MsgButtons::Ok);
+    EXPECT_TRUE(screen.isVisible());
+    EXPECT_EQ(Box(screen, "txtPassword")->text(), "S3CRET");
+    EXPECT_EQ(screen.focusWidget(), Box(screen, "txtPassword"));
+    EXPECT_EQ(Stored("LastUser").ToText(), "alice");
+    EXPECT_NE(Session::instance().CurrentUser(), nullptr);  // replaced even when refused
+}
+
+TEST_P(LoginTest, ARefusedPasswordIsRefusedAlsoAfterAnotherUserConnected) {
+    AddUser(QStringLiteral("alice"), QStringLiteral("s3cret"), QString());  // no app user
+    AddUser(QStringLiteral("bob"), QStringLiteral("b0b"));
+    Screen();
+
+    EXPECT_FALSE(Login(QStringLiteral("alice"), QStringLiteral("s3cret")));  // connects
+    EXPECT_FALSE(Login(QStringLiteral("bob"), QStringLiteral("wrong")));
+
+    EXPECT_EQ(ShownTitles(), QStringList({"Logon", "Invalid Login"}));
+}
+
+TEST_P(LoginTest, SystemAdministratorWithoutAUserRecordGetsEveryRightForThisRun) {
+    AddUser(QStringLiteral("sa"), QStringLiteral("Adm1n"), QString());
+    Screen();
+
+    ASSERT_TRUE(Login(QStringLiteral("sa"), QStringLiteral("Adm1n")));
+
+    const Session& session = Session::instance();
+    EXPECT_TRUE(session.SystemAdministrator);
+    User* user = session.CurrentUser();
+    EXPECT_EQ(user->UserName(), "sa");
+    EXPECT_EQ(user->AdministratorFlag(), "Y");
+    EXPECT_TRUE(user->PasswordEquals(QStringLiteral("Adm1n")));
+    EXPECT_TRUE(HasPermission(user, QStringLiteral("Can Update Grade Cases")));
+    EXPECT_TRUE(HasPermission(user, QStringLiteral("No Such Right")));
+    EXPECT_TRUE(MessageBox::shown().isEmpty());
+    EXPECT_EQ(db_->Scalar(QStringLiteral("SELECT COUNT(*) FROM users")).toInt(), 0);
+}
+
+TEST_P(LoginTest, UsersThatAreNotSetUpGetTheLogonMessage) {
+    struct Case {
+        const char* label;
+        const char* login;   // the database login, and the typed user name
+        const char* active;  // the application user's ActiveFlag; empty: no record
+    };
+    const Case cases[] = {
+        {"upper-case SA is not the administrator", "SA", ""},
+        {"no application user", "carol", ""},
+        {"inactive", "dave", "N"},
+        {"lower-case y is not active", "erin", "y"},
+        {"blank flag", "frank", " "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        MessageBox::clearShown();
+        const int beeps = Platform::beepCount();
+        AddUser(c.login, QStringLiteral("pw-1"), QString::fromLatin1(c.active));
+        frmUserLogin& screen = Screen();
+
+        EXPECT_FALSE(Login(c.login, QStringLiteral("pw-1")));
+
+        ASSERT_EQ(MessageBox::shown().size(), 1);
+        EXPECT_EQ(MessageBox::shown().first().text, kNotSetUp);
+        EXPECT_EQ(MessageBox::shown().first().title, "Logon");
+        EXPECT_EQ(MessageBox::shown().first().icon, MsgIcon::Exclamation);
+        EXPECT_EQ(Platform::beepCount(), beeps + 1);
+        EXPECT_EQ(screen.focusWidget(), Box(screen, "txtPassword"));
+        EXPECT_FALSE(Session::instance().SystemAdministrator);
+    }
+}
+
+TEST_P(LoginTest, HostileUserNamesSelectExactlyTheirOwnRecord) {
+    const QString names[] = {
+        QStringLiteral("o'brien"),
+        QStringLiteral("x' or '1'='1"),
+        QStringLiteral("50%_off;--"),
+        QStringLiteral("semi;colon /* c */"),
+    };
+    for (const QString& name : names)
+        AddUser(name, QStringLiteral("pw-") + QString::number(name.size()));
+    AddUser(QStringLiteral("o"), QStringLiteral("pw-o"));
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        MessageBox::clearShown();
+        Screen();
+        EXPECT_TRUE(Login(name, QStringLiteral("pw-") + QString::number(name.size())));
+        EXPECT_TRUE(MessageBox::shown().isEmpty());
+        EXPECT_EQ(Session::instance().CurrentUser()->UserName(), name);
+        EXPECT_EQ(Stored("LastUser").ToText(), name);
+    }
+}
+
+TEST_P(LoginTest, BlanksAroundThePasswordAndTheUserNameAreDropped) {
+    AddUser(QStringLiteral("alice"), QStringLiteral("s3cret"));
+    Screen();
+
+    EXPECT_TRUE(Login(QStringLiteral("  alice "), QStringLiteral("  s3cret   ")));
+
+    EXPECT_EQ(Stored("LastUser").ToText(), "alice");
+    EXPECT_TRUE(Session::instance().CurrentUser()->PasswordEquals(QStringLiteral("s3cret")));
+}
+
+TEST_P(LoginTest, TheUserRecordKeepsThePasswordThatLastOpenedTheConnection) {
+    const int userId =
+        AddUser(QStringLiteral("alice"), QStringLiteral("new-one"), "Y", QStringLiteral("old-one"));
+    Screen();
+
+    ASSERT_TRUE(Login(QStringLiteral("alice"), QStringLiteral("new-one")));
+
+    User stored;
+    stored.LoadWhere(QStringLiteral("UserId = ") + QString::number(userId));
+    ASSERT_FALSE(stored.EndOfSet());
+    EXPECT_TRUE(stored.PasswordEquals(QStringLiteral("new-one")));
+    EXPECT_FALSE(stored.PasswordEquals(QStringLiteral("old-one")));
+    // Kept as a hash, never as the text itself.
+    const QString column =
+        db_->Scalar(QStringLiteral("SELECT Password FROM users WHERE UserId = ?"), {userId})
+            .toString();
+    EXPECT_FALSE(column.contains(QStringLiteral("new-one")));
+    EXPECT_FALSE(column.isEmpty());
+}
+
+TEST_P(LoginTest, TheStationIsFoundByTheCommandLineCode) {
+    struct Case {
+        const char* label;
+        const char* commandLine;
+        const char* deletedFlag;  // of the station Pack2; empty: no station Pack2
+        bool found;
+        bool message;
+    };
+    const Case cases[] = {
+        {"plant, station present", "-STATION:Pack2 -PLANT", "N", true, false},
+        {"plant, station missing", "-STATION:Pack2 -PLANT", "", false, true},
+        {"plant, station deleted", "-PLANT -STATION:Pack2", "Y", false, true},
+        {"not plant, station missing", "-STATION:Pack2", "", false, false},
+        {"not plant, station deleted", "-STATION:Pack2", "Y", true, false},
+    };
+    AddUser(QStringLiteral("alice"), QStringLiteral("s3cret"));
+    AddStation(QStringLiteral("Pack1"), QStringLiteral("N"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        db_->Exec(QStringLiteral("DELETE FROM station WHERE StationCode = 'Pack2'"));
+        const int stationId = *c.deletedFlag ? AddStation("Pack2", c.deletedFlag) : 0;
+        MessageBox::clearShown();
+        Session::instance().StationID = 0;
+        Screen(QString::fromLatin1(c.commandLine));
+
+        EXPECT_TRUE(Login(QStringLiteral("alice"), QStringLiteral("s3cret"), QStringLiteral("2")));
+
+        EXPECT_EQ(Session::instance().StationID, c.found ? stationId : 0);
+        if (c.message) {
+            ASSERT_EQ(MessageBox::shown().size(), 1);
+            EXPECT_EQ(MessageBox::shown().first().text, kStationError);
+            EXPECT_EQ(MessageBox::shown().first().title, "Station Setup Error");
+            EXPECT_EQ(MessageBox::shown().first().icon, MsgIcon::Exclamation);
+        } else {
+            EXPECT_TRUE(MessageBox::shown().isEmpty());
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, LoginTest,
+                         ::testing::Values(TestEngine::Sqlite, TestEngine::Postgres),
+                         [](const auto& info) { return EngineName(info.param); });
+
+// Cases where the engine does not matter.
+using LoginOnFileTest = LoginTest;
+
+TEST_P(LoginOnFileTest, MissingServerOrDatabaseSavesAndConnectsNothing) {
+    AddUser(QStringLiteral("alice"), QStringLiteral("s3cret"));
+    struct Case {
+        const char* server;
+        const char* database;
+    };
+    const Case cases[] = {{"srv", ""}, {"srv", "   "}, {"", "db"}, {"  ", "  "}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.server) + "/" + c.database);
+        MessageBox::clearShown();
+        Session::instance().Reset();
+        frmUserLogin& screen = Screen(QStringLiteral("-PLANT"));
+        Box(screen, "txtServer")->setText(c.server);
+        Box(screen, "txtDatabase")->setText(c.database);
+
+        EXPECT_FALSE(Login(QStringLiteral("alice"), QStringLiteral("s3cret"), QStringLiteral("3")));
+
+        ASSERT_EQ(MessageBox::shown().size(), 1);
+        EXPECT_EQ(MessageBox::shown().first().text,
+                  "Both The Server And The Database Must Be Specified");
+        EXPECT_EQ(MessageBox::shown().first().title, "Missing Connection Info");
+        EXPECT_FALSE(IsStored("LastUser"));
+        EXPECT_FALSE(IsStored("Shift"));
+        EXPECT_EQ(Session::instance().CurrentUser(), nullptr);
+        EXPECT_EQ(Box(screen, "txtPassword")->text(), "s3cret");
+    }
+}
+
+TEST_P(LoginOnFileTest, LastUserAndShiftAreStoredByTheStoreTypeRuleWithoutChangingTheText) {
+    struct Case {
+        const char* userName;
+        bool asNumber;
+    };
+    // A user name that would not read back the same as a number stays a text.
+    const Case cases[] = {{"1234", true}, {"007", false}, {"1e3", false}, {"alice", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.userName);
+        Screen(QStringLiteral("-PLANT"));
+        Login(c.userName, QStringLiteral("wrong"), QStringLiteral("2"));
+        EXPECT_EQ(Stored("LastUser").IsNumber(), c.asNumber);
+        EXPECT_EQ(Stored("LastUser").ToText(), c.userName);
+        EXPECT_TRUE(Stored("Shift").IsNumber());
+        EXPECT_EQ(Stored("Shift").Number(), 2);
+        // The next start shows it as typed.
+        frmUserLogin& next = Screen(QStringLiteral("-PLANT"));
+        EXPECT_EQ(Box(next, "txtUserName")->text(), c.userName);
+    }
+}
+
+TEST_P(LoginOnFileTest, WithoutPlantModeTheShiftIsNotSaved) {
+    Screen();
+    Login(QStringLiteral("nobody"), QStringLiteral("x"));
+    EXPECT_TRUE(IsStored("LastUser"));
+    EXPECT_FALSE(IsStored("Shift"));
+}
+
+TEST_P(LoginOnFileTest, HostileTextInTheBoxesIsRefusedCleanly) {
+    AddUser(QStringLiteral("alice"), QStringLiteral("s3cret"));
+    const QString texts[] = {
+        QStringLiteral("'; DROP TABLE users; --"),
+        QString(5000, QLatin1Char('x')),
+        QString::fromUtf8("caf\xc3\xa9 \xe2\x80\x94 %_"),
+        QString::fromLatin1("bad\xff\xfe"),
+    };
+    for (const QString& text : texts) {
+        MessageBox::clearShown();
+        Screen();
+        EXPECT_FALSE(Login(text, text));
+        EXPECT_EQ(ShownTitles(), QStringList({"Invalid Login"}));
+        EXPECT_EQ(Stored("LastUser").ToText(), text);
+    }
+    EXPECT_EQ(db_->Scalar(QStringLiteral("SELECT COUNT(*) FROM users")).toInt(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(File, LoginOnFileTest, ::testing::Values(TestEngine::Sqlite),
+                         [](const auto& info) { return EngineName(info.param); });
+
+TEST(LoginCriteria, QuotedAndTrimmed) {
+    EXPECT_EQ(UserCriteria(QStringLiteral(" o'brien ")), "UserName = 'o''brien'");
+    EXPECT_EQ(StationCriteria(QStringLiteral("Pack 2 "), false), "StationCode = 'Pack 2'");
+    EXPECT_EQ(StationCriteria(QStringLiteral("it's"), true),
+              "StationCode = 'it''s' AND DeletedFlag = 'N'");
+}
+
+}  // namespace
