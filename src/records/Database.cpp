@@ -388,7 +388,9 @@ void SetServerLogin(QSqlDatabase db, const QString& loginName, const QString& pa
               "GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO %1"),
           QStringLiteral("GRANT USAGE, SELECT ON ALL SEQUENCES IN SCHEMA public TO %1"),
           QStringLiteral("GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA dbo TO %1")}) {
-        run(grant.arg(role, database));
+        run(QString(grant)
+                .replace(QStringLiteral("%1"), role)
+                .replace(QStringLiteral("%2"), database));
     }
 }
 

@@ -1,28 +1,62 @@
 #include "Transaction.h"
 
 #include "RecordError.h"
+#include "Schema.h"
 
 #include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+
+// SQLite takes the write lock at once (BEGIN IMMEDIATE): a transaction that reads first
+// and writes later could otherwise fail at once when another connection writes meanwhile,
+// instead of waiting for it.
+bool Sqlite(const QSqlDatabase& db) {
+    return Schema::EngineOf(db) == SqlEngine::Sqlite;
+}
+
+bool Exec(QSqlDatabase& db, const char* statement, QString& error) {
+    QSqlQuery query(db);
+    if (!query.exec(QString::fromLatin1(statement))) {
+        error = query.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 Transaction::Transaction(QSqlDatabase db) : m_db(db) {
-    if (!m_db.transaction()) {
-        throw RecordError(
-            QStringLiteral("A Transaction Could Not Begin: %1").arg(m_db.lastError().text()));
+    QString error;
+    const bool begun = Sqlite(m_db) ? Exec(m_db, "BEGIN IMMEDIATE", error) : m_db.transaction();
+    if (!begun) {
+        if (error.isEmpty()) {
+            error = m_db.lastError().text();
+        }
+        throw RecordError(QStringLiteral("A Transaction Could Not Begin: %1").arg(error));
     }
     m_open = true;
 }
 
 Transaction::~Transaction() {
     if (m_open) {
-        m_db.rollback();
+        QString ignored;
+        if (Sqlite(m_db)) {
+            Exec(m_db, "ROLLBACK", ignored);
+        } else {
+            m_db.rollback();
+        }
     }
 }
 
 void Transaction::Commit() {
-    if (!m_db.commit()) {
-        const QString error = m_db.lastError().text();
-        m_db.rollback();
-        m_open = false;
+    QString error;
+    const bool committed = Sqlite(m_db) ? Exec(m_db, "COMMIT", error) : m_db.commit();
+    if (!committed) {
+        if (error.isEmpty()) {
+            error = m_db.lastError().text();
+        }
+        // the destructor rolls back what is left of the transaction
         throw RecordError(QStringLiteral("A Transaction Could Not Be Committed: %1").arg(error));
     }
     m_open = false;

@@ -1,0 +1,185 @@
+#include "Company.h"
+#include "Database.h"
+#include "EngineTest.h"
+#include "Grade.h"
+#include "PlantFixture.h"
+#include "PrizedCase.h"
+#include "RecordError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <latch>
+#include <thread>
+
+namespace {
+
+class ConnectionTest : public EngineTest {};
+
+TEST_P(ConnectionTest, AWrongLoginIsAConnectionThatDoesNotOpen) {
+    db->AddLogin(QStringLiteral("oper'ator"), QStringLiteral(" pass word "));
+    struct Case {
+        QString user, password;
+        bool opens;
+    } cases[] = {
+        {QStringLiteral("oper'ator"), QStringLiteral(" pass word "), true},
+        {QStringLiteral("oper'ator"), QStringLiteral("pass word"), false},
+        {QStringLiteral("oper'ator"), QString(), false},
+        {QStringLiteral("nobody"), QStringLiteral(" pass word "), false},
+        {QStringLiteral("x'; DROP TABLE company; --"), QStringLiteral("x"), false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(db->ConnectAs(c.user, c.password), c.opens) << c.user.toStdString();
+        EXPECT_EQ(Database::IsConnected(), c.opens);
+        EXPECT_EQ(Company().IsConnected(), c.opens);
+    }
+    EXPECT_TRUE(db->ConnectAsAdmin());
+    EXPECT_NO_THROW(Company().LoadWhere(QString()));
+    EXPECT_FALSE(Database::Connect(db->Server(), db->Name() + QStringLiteral("_missing"),
+                                   db->AdminUser(), db->AdminPassword()));
+}
+
+TEST_P(ConnectionTest, AnOperatorLoginWorksThroughTheRecordLibrary) {
+    PlantFixture plant{*db};
+    const int company = plant.Company(QStringLiteral("RBH"));
+    const int grade = plant.Grade(QStringLiteral("803F"), company, 2010, QStringLiteral("RBH"),
+                                  QStringLiteral("803"));
+    db->AddLogin(QStringLiteral("station1"), QStringLiteral("s3cret"));
+    ASSERT_TRUE(db->ConnectAs(QStringLiteral("station1"), QStringLiteral("s3cret")));
+    PrizedCase cases;
+    EXPECT_EQ(cases.CreateCases(grade, 1, 3, 1, 0, 1, QDate(2010, 1, 1)), 3);
+    Grade loaded;
+    ASSERT_TRUE(loaded.LoadWhere(QStringLiteral("GradeId = %1").arg(grade)));
+    EXPECT_EQ(loaded.LastPrizedCase(true), 3);
+    loaded.FindStationRetag(1);
+    loaded.SetLastRetag(3);
+    QSqlDatabase connection = Database::Connection();
+    QSqlQuery label(connection);
+    EXPECT_TRUE(label.exec(Database::AdaptSql(
+        QStringLiteral("select *, dbo.udfuserdefstring('Grade', %1, '|') UserStringGrade from "
+                       "vprizedcaselabel where gradeid = %1")
+            .arg(grade),
+        Schema::EngineOf(connection))));
+}
+
+TEST_P(ConnectionTest, TwoConnectionsCreatingOverlappingRangesLoseAndDuplicateNothing) {
+    PlantFixture plant{*db};
+    const int company = plant.Company(QStringLiteral("RBH"));
+    const int grade = plant.Grade(QStringLiteral("803F"), company, 2010, QStringLiteral("RBH"),
+                                  QStringLiteral("803"));
+    struct Range {
+        int start, howMany;
+    };
+    const Range ranges[] = {{1, 6000}, {3001, 6000}, {5001, 2000}, {8001, 1000}};
+    std::latch ready(std::size(ranges));
+    std::vector<std::thread> stations;
+    std::atomic<int> failures{0};
+    std::atomic<int> created{0};
+    for (size_t i = 0; i < std::size(ranges); ++i) {
+        stations.emplace_back([&, i] {
+            const QString name = QStringLiteral("station-%1").arg(i);
+            if (!Database::OpenConnection(name, db->Server(), db->Name(), db->AdminUser(),
+                                          db->AdminPassword())) {
+                ++failures;
+                ready.count_down();
+                return;
+            }
+            {
+                PrizedCase cases;
+                cases.UseConnection(name);
+                ready.arrive_and_wait();
+                try {
+                    created += cases.CreateCases(grade, ranges[i].start, ranges[i].howMany,
+                                                 static_cast<int>(i), 0, 1, QDate(2010, 1, 1));
+                } catch (const RecordError&) {
+                    ++failures;
+                }
+            }
+            Database::CloseConnection(name);
+        });
+    }
+    for (std::thread& station : stations) {
+        station.join();
+    }
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(created.load(), 9000);
+    EXPECT_EQ(plant.Count(QStringLiteral("SELECT COUNT(*) FROM container")), 9000);
+    EXPECT_EQ(plant.Count(QStringLiteral("SELECT COUNT(DISTINCT ContainerNumber) FROM container")),
+              9000);
+    EXPECT_EQ(plant.Count(QStringLiteral("SELECT MAX(ContainerNumber) FROM container")), 9000);
+}
+
+INSTANTIATE_ON_BOTH_ENGINES(ConnectionTest);
+
+// ---------------------------------------------------------------------------------------
+// The embedded database file
+
+TEST(EmbeddedDatabase, ARelativeNameIsLookedUpInTheDataFolder) {
+    qputenv("TOLVANE_PWHASH_LIMITS", "min");
+    const QString name = QStringLiteral("relative-test.db");
+    const QString path = Database::LocalDatabasePath(name);
+    EXPECT_TRUE(path.startsWith(Database::LocalDataFolder()));
+    EXPECT_TRUE(path.contains(QStringLiteral("/tolvane/")));
+    QFile::remove(path);
+    EXPECT_FALSE(Database::Connect(QStringLiteral("(local)"), name, QStringLiteral("a"),
+                                   QStringLiteral("b")));
+    EXPECT_FALSE(QFileInfo::exists(path));  // connecting never creates a file
+    Database::CreateLocalDatabase(path, QStringLiteral("sa"), QStringLiteral("pw"));
+    EXPECT_TRUE(Database::Connect(QStringLiteral("(LOCAL)"), name, QStringLiteral("SA"),
+                                  QStringLiteral("pw")));
+    Database::Disconnect();
+    EXPECT_THROW(Database::CreateLocalDatabase(path, QStringLiteral("sa"), QStringLiteral("pw")),
+                 RecordError);  // an existing file is left alone
+    EXPECT_TRUE(Database::Connect(QStringLiteral("(local)"), name, QStringLiteral("sa"),
+                                  QStringLiteral("pw")));
+    Database::Disconnect();
+    QFile::remove(path);
+}
+
+TEST(EmbeddedDatabase, AFailedCreationLeavesNoFile) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("new.db"));
+    EXPECT_THROW(Database::CreateLocalDatabase(path, QStringLiteral("  "), QStringLiteral("pw")),
+                 RecordError);
+    EXPECT_THROW(Database::CreateLocalDatabase(path, QStringLiteral("sa"), QString()), RecordError);
+    EXPECT_TRUE(QDir(folder.path()).isEmpty());
+    EXPECT_THROW(Database::CreateLocalDatabase(QStringLiteral("/proc/no/such/place.db"),
+                                               QStringLiteral("sa"), QStringLiteral("pw")),
+                 RecordError);
+}
+
+TEST(EmbeddedDatabase, TheDispatcherOpensTheFileWithTheSameFunctions) {
+    TestDatabase db(TestEngine::Sqlite);
+    db.Exec(
+        QStringLiteral("INSERT INTO userdefinedstring (TableName, RecordId, Sequence, StringValue) "
+                       "VALUES ('Grade', 5, 1, 'A'), ('Grade', 5, 2, 'B')"));
+    QSqlDatabase label = Database::OpenSqliteFile(db.Name(), QStringLiteral("dispatcher"));
+    ASSERT_TRUE(label.isOpen());
+    {
+        QSqlQuery query(label);
+        ASSERT_TRUE(query.exec(
+            Database::AdaptSql(QStringLiteral("select DBO.udfuserdefstring( 'grade', 5, '|' ) x"),
+                               SqlEngine::Sqlite)));
+        ASSERT_TRUE(query.next());
+        EXPECT_EQ(query.value(0).toString(), QStringLiteral("A|B"));
+    }
+    label = QSqlDatabase();
+    Database::CloseConnection(QStringLiteral("dispatcher"));
+    EXPECT_FALSE(
+        Database::OpenSqliteFile(db.Name() + QStringLiteral(".missing"), QStringLiteral("d2"))
+            .isOpen());
+}
+
+TEST(ServerDatabase, AnUnreachableServerIsAConnectionThatDoesNotOpen) {
+    const char* servers[] = {"127.0.0.1:1", "[::1]:1", "127.0.0.1:notaport", "", ":5432"};
+    for (const char* server : servers) {
+        EXPECT_FALSE(Database::Connect(QString::fromLatin1(server), QStringLiteral("x"),
+                                       QStringLiteral("u"), QStringLiteral("p")))
+            << server;
+        EXPECT_FALSE(Database::IsConnected());
+    }
+}
+
+}  // namespace
