@@ -32,8 +32,12 @@ QString FirstLine(const QString& text) {
 DataSourceLocation ResolveDataSource(const QString& name) {
     const QString trimmed = name.trimmed();
     if (QDir::isAbsolutePath(trimmed)) {
-        if (!QFileInfo(trimmed).isFile()) {
+        const QFileInfo file(trimmed);
+        if (!file.exists()) {
             throw BadSource(QStringLiteral("Database file \"%1\" does not exist.").arg(trimmed));
+        }
+        if (!file.isFile()) {
+            throw BadSource(QStringLiteral("\"%1\" is not a database file.").arg(trimmed));
         }
         return {DataSourceLocation::Kind::SqliteFile, trimmed};
     }

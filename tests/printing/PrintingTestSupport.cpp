@@ -1,0 +1,79 @@
+#include "PrintingTestSupport.h"
+
+#include "LabelJob.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+ScopedEnv::ScopedEnv(const char* name, const QString& value) : m_name(name) {
+    if (qEnvironmentVariableIsSet(name)) {
+        m_old = qgetenv(name);
+    }
+    qputenv(name, value.toLocal8Bit());
+}
+
+ScopedEnv::~ScopedEnv() {
+    if (m_old) {
+        qputenv(m_name.constData(), *m_old);
+    } else {
+        qunsetenv(m_name.constData());
+    }
+}
+
+ToolRun RunTool(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(program, arguments);
+    ToolRun run;
+    if (!process.waitForStarted(-1) || !process.waitForFinished(-1)) {
+        run.err = process.errorString();
+        return run;
+    }
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
+    run.err = QString::fromLocal8Bit(process.readAllStandardError());
+    return run;
+}
+
+ToolRun RunQuillon(const QString& optionText) {
+    return RunTool(DispatcherPath(), {optionText});
+}
+
+QString ShippedLabel(const QString& fileName) {
+    // Test programs are built into the same folder as the dispatcher.
+    return QDir(QCoreApplication::applicationDirPath())
+        .filePath(QStringLiteral("../share/tolvane/labels/") + fileName);
+}
+
+int PdfPageCount(const QString& pdf) {
+    const ToolRun info = RunTool(QStringLiteral("pdfinfo"), {pdf});
+    static const QRegularExpression pages(QStringLiteral("^Pages:\\s+(\\d+)"),
+                                          QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch match = pages.match(info.out);
+    return match.hasMatch() ? match.captured(1).toInt() : 0;
+}
+
+QList<QStringList> DecodePdfBarcodes(const QString& pdf) {
+    QTemporaryDir pages;
+    RunTool(QStringLiteral("pdftoppm"),
+            {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-gray"),
+             QStringLiteral("-png"), pdf, pages.filePath(QStringLiteral("page"))});
+    QStringList images =
+        QDir(pages.path()).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
+    QList<QStringList> decoded;
+    for (const QString& image : images) {
+        const ToolRun scan =
+            RunTool(QStringLiteral("zbarimg"),
+                    {QStringLiteral("-q"), QStringLiteral("--raw"), QStringLiteral("-Sdisable"),
+                     QStringLiteral("-Scode128.enable"), pages.filePath(image)});
+        decoded << scan.out.split(u'\n', Qt::SkipEmptyParts);
+    }
+    return decoded;
+}
+
+QStringList FilesIn(const QString& folder) {
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}

@@ -1,0 +1,412 @@
+#include "CaseBarcode.h"
+#include "LabelJob.h"
+#include "LabelQueries.h"
+#include "PrintingTestSupport.h"
+#include "PrizedCase.h"
+#include "RunLabelJob.h"
+#include "TestDatabase.h"
+
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <memory>
+
+namespace {
+
+// A small plant: one company, a station, one case profile, the grade of the sample
+// barcode (RBH 803, 2010) with a next year's twin of the same codes, and a grade whose
+// codes do not fit the fixed barcode (a quote in the company code).
+struct Plant {
+    int station = 0;
+    int profile = 0;
+    int grade = 0;
+    int nextYearGrade = 0;
+    int quoteGrade = 0;
+};
+
+// A company name as hostile as the office can type one; the label must still print.
+const QString kHostileName =
+    QStringLiteral("Ränder & Söhne 'Leaf' \"Co\"; -- 100% _x_ ") + QString(200, u'W');
+
+Plant MakePlant(const TestDatabase& db) {
+    Plant plant;
+    const int kg = db.Insert(QStringLiteral("unitofmeasure"), QStringLiteral("UomId"),
+                             QStringLiteral("UomCode, UomDescription"), {"KG", "Kilograms"});
+    const int company =
+        db.Insert(QStringLiteral("company"), QStringLiteral("CompanyId"),
+                  QStringLiteral("CompanyCode, CompanyName"), {"RBH", kHostileName});
+    plant.station =
+        db.Insert(QStringLiteral("station"), QStringLiteral("StationID"),
+                  QStringLiteral("StationCode, StationDescription"), {"ST01", "Line 1"});
+    plant.profile = db.Insert(
+        QStringLiteral("containerprofile"), QStringLiteral("ContainerProfileId"),
+        QStringLiteral("GrossWeight, TareWeight, NetWeight, WeightUomId"), {92.41, 2.0, 90.41, kg});
+    const QString gradeColumns = QStringLiteral(
+        "GradeCode, GradeDescription, CompanyId, GrowingYear, PrizedCompanyCode, PrizedGradeCode, "
+        "JtiBatchNo");
+    plant.grade = db.Insert(QStringLiteral("grade"), QStringLiteral("GradeId"), gradeColumns,
+                            {"C803", "Flue-cured 803", company, 2010, "RBH", "803", "B-17"});
+    plant.nextYearGrade =
+        db.Insert(QStringLiteral("grade"), QStringLiteral("GradeId"), gradeColumns,
+                  {"C803N", "Flue-cured 803", company, 2011, "RBH", "803", "B-18"});
+    plant.quoteGrade = db.Insert(QStringLiteral("grade"), QStringLiteral("GradeId"), gradeColumns,
+                                 {"Q8A", "Quoted", company, 2012, "O'B", "8A", ""});
+    db.Insert(QStringLiteral("userdefinedstring"), QStringLiteral("UserDefinedStringId"),
+              QStringLiteral("TableName, RecordId, Sequence, StringValue"),
+              {"Grade", plant.grade, 1, "Export"});
+    PrizedCase cases;
+    cases.CreateCases(plant.grade, 12150, 3, plant.station, plant.profile, 1, QDate(2010, 10, 5));
+    cases.CreateCases(plant.nextYearGrade, 12150, 3, plant.station, plant.profile, 1,
+                      QDate(2011, 10, 5));
+    cases.CreateCases(plant.quoteGrade, 7, 1, plant.station, plant.profile, 1, QDate(2012, 1, 2));
+    return plant;
+}
+
+// A PostgreSQL service for the dispatcher: pg_service.conf names the database, the
+// password file holds the password; the dispatcher's command line holds neither.
+class PgService {
+public:
+    PgService(const TestDatabase& db, const QString& name) {
+        QFile service(m_folder.filePath(QStringLiteral("pg_service.conf")));
+        service.open(QIODevice::WriteOnly);
+        service.write(QStringLiteral("[%1]\nhost=%2\nport=%3\ndbname=%4\nuser=%5\n")
+                          .arg(name, qEnvironmentVariable("TOLVANE_TEST_PGHOST"),
+                               qEnvironmentVariable("TOLVANE_TEST_PGPORT"), db.Name(),
+                               db.AdminUser())
+                          .toUtf8());
+        service.close();
+        QFile pass(m_folder.filePath(QStringLiteral("pgpass")));
+        pass.open(QIODevice::WriteOnly);
+        pass.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        QString password = db.AdminPassword();
+        password.replace(u'\\', QStringLiteral("\\\\")).replace(u':', QStringLiteral("\\:"));
+        pass.write(
+            QStringLiteral("*:*:%1:%2:%3\n").arg(db.Name(), db.AdminUser(), password).toUtf8());
+        pass.close();
+        m_serviceFile = std::make_unique<ScopedEnv>("PGSERVICEFILE", service.fileName());
+        m_passFile = std::make_unique<ScopedEnv>("PGPASSFILE", pass.fileName());
+    }
+
+private:
+    QTemporaryDir m_folder;
+    std::unique_ptr<ScopedEnv> m_serviceFile;
+    std::unique_ptr<ScopedEnv> m_passFile;
+};
+
+class QuillonEndToEnd : public ::testing::TestWithParam<TestEngine> {
+protected:
+    void SetUp() override {
+        m_db = std::make_unique<TestDatabase>(GetParam());
+        if (!m_db->Ready()) {
+            GTEST_SKIP() << "no PostgreSQL test server (TOLVANE_TEST_PG* not set)";
+        }
+        m_plant = MakePlant(*m_db);
+        if (GetParam() == TestEngine::Postgres) {
+            m_service = std::make_unique<PgService>(*m_db, QStringLiteral("tolvane_labels_test"));
+            m_dataSource = QStringLiteral("tolvane_labels_test");
+        } else {
+            m_dataSource = m_db->Name();
+        }
+    }
+
+    // The case label job exactly as the print parameters screen composes it.
+    LabelJob CaseLabelJob(int gradeId, const QString& gradeCode, const QString& companyCode,
+                          int year, const QString& first, const QString& last,
+                          const QString& copies) const {
+        LabelJob job;
+        job.FormatFile = ShippedLabel(QStringLiteral("StandardCase.btw"));
+        job.Copies = copies;
+        job.DataSource = m_dataSource;
+        job.PrinterName = QStringLiteral("Label ] Printer");
+        job.Query = BuildCaseLabelQuery(gradeId, gradeCode, companyCode, year, first, last);
+        job.ForcePrinter = true;
+        return job;
+    }
+
+    std::unique_ptr<TestDatabase> m_db;
+    std::unique_ptr<PgService> m_service;
+    Plant m_plant;
+    QString m_dataSource;
+    QTemporaryDir m_pdfFolder;
+};
+
+TEST_P(QuillonEndToEnd, CaseLabelJobPrintsOnePagePerLabelAndCopyWithReadableBarcodes) {
+    const ScopedEnv pdfFolder("QUILLON_PDF_DIR", m_pdfFolder.path());
+    const LabelJob job =
+        CaseLabelJob(m_plant.grade, QStringLiteral(" 803 "), QStringLiteral("RBH"), 2010,
+                     QStringLiteral("012150"), QStringLiteral("12152"), QStringLiteral("2"));
+    EXPECT_EQ(RunLabelJob(job, nullptr), 0);
+
+    const QStringList files = FilesIn(m_pdfFolder.path());
+    ASSERT_EQ(files.size(), 1) << files.join(u',').toStdString();
+    const QString pdf = m_pdfFolder.filePath(files.first());
+    EXPECT_EQ(PdfPageCount(pdf), 6);
+
+    const QList<QStringList> pages = DecodePdfBarcodes(pdf);
+    ASSERT_EQ(pages.size(), 6);
+    const int expectedCases[] = {12150, 12150, 12151, 12151, 12152, 12152};
+    for (int i = 0; i < 6; ++i) {
+        ASSERT_EQ(pages[i].size(), 1) << "page " << i + 1;
+        const QString& text = pages[i].first();
+        EXPECT_EQ(CaseBarcode::DecodeFormat(text), CaseBarcode::Format1) << text.toStdString();
+        EXPECT_EQ(CaseBarcode::CompanyCode(text), QStringLiteral("RBH"));
+        EXPECT_EQ(CaseBarcode::GradeCode(text), QStringLiteral("803"));
+        EXPECT_EQ(CaseBarcode::GrowingYear(text), 2010);
+        EXPECT_EQ(CaseBarcode::CaseNumber(text), expectedCases[i]);
+        EXPECT_DOUBLE_EQ(CaseBarcode::NetWeight(text), 90.41);
+    }
+    EXPECT_EQ(pages[0].first(), QStringLiteral("RBH          80310012150009041"));
+}
+
+TEST_P(QuillonEndToEnd, CodesWithAQuotePrintTheVariableBarcode) {
+    const ScopedEnv pdfFolder("QUILLON_PDF_DIR", m_pdfFolder.path());
+    LabelJob job =
+        CaseLabelJob(m_plant.quoteGrade, QStringLiteral("8A"), QStringLiteral("O'B"), 2012,
+                     QStringLiteral("1"), QStringLiteral("100"), QStringLiteral("1"));
+    job.FormatFile = ShippedLabel(QStringLiteral("RbhCase.btw"));
+    const ToolRun run = RunQuillon(BuildLabelJobOptions(job));
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+
+    const QStringList files = FilesIn(m_pdfFolder.path());
+    ASSERT_EQ(files.size(), 1);
+    const QList<QStringList> pages = DecodePdfBarcodes(m_pdfFolder.filePath(files.first()));
+    ASSERT_EQ(pages.size(), 1);
+    ASSERT_EQ(pages[0].size(), 1);
+    const QString& text = pages[0].first();
+    EXPECT_EQ(CaseBarcode::DecodeFormat(text), CaseBarcode::Format3);
+    EXPECT_EQ(CaseBarcode::CompanyCode(text), QStringLiteral("O'B"));
+    EXPECT_EQ(CaseBarcode::GradeCode(text), QStringLiteral("8A"));
+    EXPECT_EQ(CaseBarcode::GrowingYear(text), 2012);
+    EXPECT_EQ(CaseBarcode::CaseNumber(text), 7);
+}
+
+TEST_P(QuillonEndToEnd, StemLabelJobsPrintTheRunsStemGrades) {
+    const int kg = m_db->Scalar(QStringLiteral("SELECT UomId FROM unitofmeasure")).toInt();
+    Q_UNUSED(kg);
+    const int stemType = m_db->Insert(
+        QStringLiteral("gradetype"), QStringLiteral("GradeTypeId"),
+        QStringLiteral("GradeTypeCode, GradeTypeDescription, Category"), {"STM", "Stems", "STEM"});
+    const int stem = m_db->Insert(
+        QStringLiteral("grade"), QStringLiteral("GradeId"),
+        QStringLiteral("GradeCode, GradeTypeId, GrowingYear, PrizedCompanyCode, PrizedGradeCode"),
+        {"ST1", stemType, 2010, "RBH", "S01"});
+    const int run = m_db->Insert(QStringLiteral("productionrun"), QStringLiteral("ProductionRunId"),
+                                 QStringLiteral("RunDate, ShiftNumber, RunGradeCode"),
+                                 {QDate(2004, 3, 5), 2, "R-1"});
+    m_db->Insert(QStringLiteral("prizedheaderstage"), QStringLiteral("PrizedHeaderStageId"),
+                 QStringLiteral("ProductionRunId, GradeId, ContainerProfileId"),
+                 {run, stem, m_plant.profile});
+    const ScopedEnv pdfFolder("QUILLON_PDF_DIR", m_pdfFolder.path());
+
+    struct Case {
+        const char* format;
+        std::optional<int> grade;
+        QString weights;
+    };
+    const Case cases[] = {
+        {"PrizingGrades.btw", std::nullopt, QString()},
+        {"SingleStemPrizingGrade.btw", stem, BuildWeightOptions(52.25, 2.5, 49.75)},
+    };
+    for (const Case& c : cases) {
+        LabelJob job;
+        job.FormatFile = ShippedLabel(QString::fromLatin1(c.format));
+        job.Copies = QStringLiteral("1");
+        job.DataSource = m_dataSource;
+        job.PrinterName = QStringLiteral("Stems");
+        job.Query = BuildStemGradeQuery(run, c.grade);
+        job.ExtraOptions = c.weights;
+        job.QuotePath = true;
+        const ToolRun result = RunQuillon(BuildLabelJobOptions(job));
+        EXPECT_EQ(result.exitCode, 0) << c.format << ": " << result.err.toStdString();
+    }
+    const QStringList files = FilesIn(m_pdfFolder.path());
+    ASSERT_EQ(files.size(), 2);
+    for (const QString& file : files) {
+        const QList<QStringList> pages = DecodePdfBarcodes(m_pdfFolder.filePath(file));
+        ASSERT_EQ(pages.size(), 1) << file.toStdString();
+        EXPECT_EQ(pages[0], QStringList{QStringLiteral("ST1")}) << file.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, QuillonEndToEnd,
+                         ::testing::Values(TestEngine::Sqlite, TestEngine::Postgres),
+                         [](const auto& info) { return EngineName(info.param); });
+
+}  // namespace
+
+namespace {
+
+// The ways a job can fail. Each is one line on standard error, its own exit status, and
+// no file in the PDF folder.
+class QuillonFailures : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_plant = MakePlant(m_db);
+        m_badFormat =
+            WriteFile(QStringLiteral("bad.btw"), "tolvane-label version=1\nlabel width=50\n");
+        m_needsColumn = WriteFile(QStringLiteral("column.btw"),
+                                  "tolvane-label version=1\nlabel width=50 height=30\n"
+                                  "text x=1 y=1 value=\"{NoSuchColumn}\"\n");
+        m_descriptionBarcode =
+            WriteFile(QStringLiteral("description.btw"),
+                      "tolvane-label version=1\nlabel width=80 height=30\n"
+                      "barcode x=1 y=1 w=78 h=20 value=\"{GradeDescription}\"\n");
+    }
+
+    QString WriteFile(const QString& name, const QByteArray& content) {
+        QFile file(m_files.filePath(name));
+        file.open(QIODevice::WriteOnly);
+        file.write(content);
+        return file.fileName();
+    }
+
+    QString Options(const QString& format, const QString& dataSource, const QString& query,
+                    const QString& copies = QStringLiteral("1"),
+                    const QString& printer = QStringLiteral("Zebra")) const {
+        LabelJob job;
+        job.FormatFile = format;
+        job.Copies = copies;
+        job.DataSource = dataSource;
+        job.PrinterName = printer;
+        job.Query = query;
+        job.ForcePrinter = true;
+        return BuildLabelJobOptions(job);
+    }
+
+    QString CaseQuery(const QString& first = QStringLiteral("12150"),
+                      const QString& last = QStringLiteral("12152")) const {
+        return BuildCaseLabelQuery(m_plant.grade, "803", "RBH", 2010, first, last);
+    }
+
+    int CaseCount() const {
+        return m_db.Scalar(QStringLiteral("SELECT count(*) FROM container")).toInt();
+    }
+
+    TestDatabase m_db;
+    Plant m_plant;
+    QTemporaryDir m_files;
+    QTemporaryDir m_pdfFolder;
+    QString m_badFormat;
+    QString m_needsColumn;
+    QString m_descriptionBarcode;
+};
+
+TEST_F(QuillonFailures, EachFailureIsOneLineAnExitStatusAndNothingPrinted) {
+    m_db.Exec(QStringLiteral("UPDATE grade SET GradeDescription = ? WHERE GradeId = ?"),
+              {QStringLiteral("漢字 cannot be Code 128"), m_plant.quoteGrade});
+    const QString standard = ShippedLabel(QStringLiteral("StandardCase.btw"));
+    const QString db = m_db.Name();
+    struct Case {
+        const char* what;
+        QString options;
+        int exitCode;
+        const char* messagePart;
+    };
+    const Case cases[] = {
+        {"no query option", QStringLiteral("-f[%1] -c[1] -d[%2] -p[Zebra]").arg(standard, db), 1,
+         "-s[...] is missing"},
+        {"copies zero", Options(standard, db, CaseQuery(), "0"), 1, "Copies"},
+        {"copies not a number", Options(standard, db, CaseQuery(), "2; rm -rf /"), 1, "Copies"},
+        {"missing format", Options(m_files.filePath("none.btw"), db, CaseQuery()), 2, "none.btw"},
+        {"broken format", Options(m_badFormat, db, CaseQuery()), 2, "line 2"},
+        {"column the query lacks", Options(m_needsColumn, db, CaseQuery()), 2, "{NOSUCHCOLUMN}"},
+        {"missing database file", Options(standard, "/nonexistent/plant.db", CaseQuery()), 3,
+         "does not exist"},
+        {"no such service", Options(standard, "no_such_service", CaseQuery()), 3,
+         "no_such_service"},
+        {"service name carrying options", Options(standard, "x host=elsewhere", CaseQuery()), 3,
+         "no valid service name"},
+        {"not a database", Options(standard, standard, CaseQuery()), 3, "not a database"},
+        {"unknown view", Options(standard, db, "select * from nosuchview"), 4, "failed"},
+        {"second statement", Options(standard, db, CaseQuery() + "; delete from container"), 4,
+         "refused"},
+        {"a write", Options(standard, db, "delete from container"), 4, "not a select"},
+        {"a write behind WITH", Options(standard, db, "with x as (select 1) delete from container"),
+         4, "failed"},
+        {"no rows", Options(standard, db, CaseQuery("500", "600")), 5, "no rows"},
+        {"a barcode that cannot be encoded",
+         Options(m_descriptionBarcode, db, "select * from vprizedcaselabel order by ContainerId"),
+         7, "cannot be printed"},
+    };
+    const ScopedEnv pdfFolder("QUILLON_PDF_DIR", m_pdfFolder.path());
+    const int cases_before = CaseCount();
+    for (const Case& c : cases) {
+        const ToolRun run = RunQuillon(c.options);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.what << ": " << run.err.toStdString();
+        const QStringList lines = run.err.split(u'\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), 1) << c.what << ": " << run.err.toStdString();
+        EXPECT_TRUE(lines.first().startsWith(QStringLiteral("Quillon: "))) << c.what;
+        EXPECT_TRUE(lines.first().contains(QString::fromUtf8(c.messagePart)))
+            << c.what << ": " << run.err.toStdString();
+        EXPECT_TRUE(FilesIn(m_pdfFolder.path()).isEmpty()) << c.what;
+    }
+    EXPECT_EQ(CaseCount(), cases_before);
+}
+
+TEST_F(QuillonFailures, PrinterThatDoesNotExistIsAFailure) {
+    const ScopedEnv noPdfFolder("QUILLON_PDF_DIR", QString());
+    const ToolRun run = RunQuillon(Options(ShippedLabel(QStringLiteral("StandardCase.btw")),
+                                           m_db.Name(), CaseQuery(), QStringLiteral("1"),
+                                           QStringLiteral("No-Such-Printer-4711")));
+    EXPECT_EQ(run.exitCode, 6) << run.err.toStdString();
+    EXPECT_TRUE(run.err.startsWith(QStringLiteral("Quillon: Printer \"No-Such-Printer-4711\"")))
+        << run.err.toStdString();
+    EXPECT_EQ(run.err.count(u'\n'), 1);
+}
+
+// The same case label job through a real CUPS daemon and its cups-pdf queue
+// (scripts/cups-test.sh, started by scripts/test.sh).
+TEST_F(QuillonFailures, CaseLabelJobPrintsThroughCups) {
+    const QString queue = qEnvironmentVariable("TOLVANE_TEST_CUPS_QUEUE");
+    const QString out = qEnvironmentVariable("TOLVANE_TEST_CUPS_OUT");
+    if (queue.isEmpty() || out.isEmpty()) {
+        GTEST_SKIP() << "no test CUPS daemon (scripts/cups-test.sh start sets TOLVANE_TEST_CUPS_*)";
+    }
+    const QStringList before = QDir(out).entryList({QStringLiteral("*.pdf")}, QDir::Files);
+    const ScopedEnv noPdfFolder("QUILLON_PDF_DIR", QString());
+    LabelJob job;
+    job.FormatFile = ShippedLabel(QStringLiteral("StandardCase.btw"));
+    job.Copies = QStringLiteral("1");
+    job.DataSource = m_db.Name();
+    job.PrinterName = queue;
+    job.Query = CaseQuery();
+    job.ForcePrinter = true;
+    const ToolRun run = RunQuillon(BuildLabelJobOptions(job));
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+
+    // The queue works on its own time: wait until cups-pdf has written its file.
+    QStringList printed;
+    for (int tries = 0; tries < 600 && printed.isEmpty(); ++tries) {
+        const QStringList now = QDir(out).entryList({QStringLiteral("*.pdf")}, QDir::Files);
+        for (const QString& file : now) {
+            if (!before.contains(file)) {
+                printed << file;
+            }
+        }
+        const bool pending = !RunTool(QStringLiteral("lpstat"), {QStringLiteral("-o"), queue})
+                                  .out.trimmed()
+                                  .isEmpty();
+        if (!printed.isEmpty() && pending) {
+            printed.clear();  // the file is there but not finished yet
+        }
+        if (printed.isEmpty()) {
+            QThread::msleep(100);
+        }
+    }
+    ASSERT_EQ(printed.size(), 1);
+    const QList<QStringList> pages = DecodePdfBarcodes(QDir(out).filePath(printed.first()));
+    ASSERT_EQ(pages.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(pages[i].size(), 1);
+        EXPECT_EQ(CaseBarcode::GradeCode(pages[i].first()), QStringLiteral("803"));
+        EXPECT_EQ(CaseBarcode::GrowingYear(pages[i].first()), 2010);
+        EXPECT_EQ(CaseBarcode::CaseNumber(pages[i].first()), 12150 + i);
+    }
+}
+
+}  // namespace
