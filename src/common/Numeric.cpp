@@ -1,5 +1,7 @@
 #include "Numeric.h"
 
+#include "FormServices.h"
+
 #include <limits>
 
 namespace {
@@ -21,14 +23,11 @@ bool IsDigit(QChar c) {
     return c >= u'0' && c <= u'9';
 }
 
-std::optional<Decimal> ParseDecimal(const QString& text) {
+std::optional<Decimal> ParseDecimal(const QString& untrimmed) {
+    const QString text = TrimBlanks(untrimmed);
     qsizetype i = 0;
-    qsizetype end = text.size();
-    while (i < end && text[i] == u' ')
-        ++i;
-    while (end > i && text[end - 1] == u' ')
-        --end;
-    if (i == end)
+    const qsizetype end = text.size();
+    if (end == 0)
         return std::nullopt;
 
     Decimal d;

@@ -20,21 +20,6 @@ bool IsKeptRoot(RegRootKey root) {
     return root == HKEY_CURRENT_USER;
 }
 
-QByteArray LittleEndian(std::int32_t number) {
-    const auto u = static_cast<std::uint32_t>(number);
-    QByteArray bytes(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        bytes[i] = static_cast<char>((u >> (8 * i)) & 0xff);
-    return bytes;
-}
-
-std::int32_t FromLittleEndian(const QByteArray& bytes) {
-    std::uint32_t u = 0;
-    for (int i = 0; i < 4; ++i)
-        u |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i])) << (8 * i);
-    return static_cast<std::int32_t>(u);
-}
-
 // The value as a 32-bit number, the way a conversion to a whole number takes it.
 std::optional<std::int32_t> ToNumber(const SettingValue& value) {
     switch (value.kind()) {
@@ -59,11 +44,11 @@ std::optional<QByteArray> StoredData(std::int32_t lType, const SettingValue& val
             if (value.IsBytes())
                 return value.Bytes();
             if (value.IsNumber())
-                return LittleEndian(value.Number());
+                return DwordBytes(value.Number());
             return value.ToText().toUtf8();
         case REG_DWORD:
             if (const auto number = ToNumber(value))
-                return LittleEndian(*number);
+                return DwordBytes(*number);
             return std::nullopt;
         default:
             return std::nullopt;
@@ -80,7 +65,7 @@ std::optional<SettingValue> ReadStored(const StoredValue& stored) {
         case REG_DWORD:
             if (stored.data.size() != 4)
                 return std::nullopt;
-            return SettingValue(FromLittleEndian(stored.data));
+            return SettingValue(DwordValue(stored.data));
         case REG_BINARY:
             return SettingValue(stored.data);
         default:

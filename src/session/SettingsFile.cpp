@@ -67,21 +67,6 @@ std::optional<QByteArray> DecodeHex(const QByteArray& hex) {
     return QByteArray::fromHex(hex);
 }
 
-QByteArray DwordBytes(std::int32_t number) {
-    const auto u = static_cast<std::uint32_t>(number);
-    QByteArray bytes(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        bytes[i] = static_cast<char>((u >> (8 * i)) & 0xff);
-    return bytes;
-}
-
-std::int32_t DwordValue(const QByteArray& bytes) {
-    std::uint32_t u = 0;
-    for (int i = 0; i < 4; ++i)
-        u |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i])) << (8 * i);
-    return static_cast<std::int32_t>(u);
-}
-
 QByteArray SerializeValue(const StoredValue& value) {
     QByteArray line = Encode(value.name.toUtf8()) + '=';
     const QByteArray& data = value.data;
@@ -148,6 +133,21 @@ std::optional<StoredValue> ParseValue(const QByteArray& line) {
 }
 
 }  // namespace
+
+QByteArray DwordBytes(std::int32_t number) {
+    const auto u = static_cast<std::uint32_t>(number);
+    QByteArray bytes(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = static_cast<char>((u >> (8 * i)) & 0xff);
+    return bytes;
+}
+
+std::int32_t DwordValue(const QByteArray& bytes) {
+    std::uint32_t u = 0;
+    for (int i = 0; i < 4; ++i)
+        u |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i])) << (8 * i);
+    return static_cast<std::int32_t>(u);
+}
 
 // --- SettingsTree ---------------------------------------------------------------------------
 

@@ -48,6 +48,10 @@ private:
     QList<StoredKey> m_keys;
 };
 
+// A number as the store keeps it: 4 bytes, little-endian, and back (needs 4 bytes).
+QByteArray DwordBytes(std::int32_t number);
+std::int32_t DwordValue(const QByteArray& bytes);
+
 // Reading and writing the settings file (layout: docs/settings.md).
 class SettingsFile {
 public:
