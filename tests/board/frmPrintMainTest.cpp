@@ -1,0 +1,339 @@
+#include <gtest/gtest.h>
+
+#include "MessageBox.h"
+#include "ModalRunner.h"
+#include "MultiColumnList.h"
+#include "PrizingRun.h"
+#include "TestDatabase.h"
+#include "frmPrintMain.h"
+
+#include <QDialog>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+const QColor kYellow(255, 255, 0);
+const QColor kCyan(0, 255, 255);
+
+// The board over a fresh database whose runs and grade stages a test arranges.
+class BoardTest : public ::testing::TestWithParam<TestEngine> {
+protected:
+    void SetUp() override {
+        db_ = std::make_unique<TestDatabase>(GetParam());
+        if (!db_->Ready())
+            GTEST_SKIP() << "no PostgreSQL test server";
+        MessageBox::setTestMode(true);
+        MessageBox::clearShown();
+        uomId_ = db_->Insert("unitofmeasure", "UomId", "UomCode", {"KG"});
+        typeId_ = db_->Insert("gradetype", "GradeTypeId", "GradeTypeCode", {"LEAF"});
+    }
+
+    void TearDown() override {
+        board_.reset();
+        ModalRunner::setTestHandler({});
+    }
+
+    int AddRun(int sequence, const QString& status, const QDate& date = QDate(2004, 3, 5),
+               const QString& customer = "CUS") {
+        return db_->Insert("productionrun", "ProductionRunId",
+                           "RunDate, RunSequence, CustomerCode, RunGradeCode, PackGradeCode, "
+                           "PrizingStatus",
+                           {date, sequence, customer, QStringLiteral("R%1").arg(sequence),
+                            QStringLiteral("P%1").arg(sequence), status});
+    }
+
+    struct Stage {
+        QString gradeCode;
+        int copies = 1;
+        double gross = 0, tare = 0, net = 0;
+        QString labelFile;
+        QString include = "Y";
+    };
+    int AddStage(int runId, const Stage& s) {
+        const int profileId = db_->Insert("containerprofile", "ContainerProfileId",
+                                          "GrossWeight, TareWeight, NetWeight, WeightUomId",
+                                          {s.gross, s.tare, s.net, uomId_});
+        const int gradeId =
+            db_->Insert("grade", "GradeId", "GradeCode, GradeTypeId, GrowingYear, LabelFormatFile",
+                        {s.gradeCode, typeId_, 2010, s.labelFile});
+        return db_->Insert("prizedheaderstage", "PrizedHeaderStageId",
+                           "ProductionRunId, GradeId, ContainerProfileId, Copies, IncludeFlag",
+                           {runId, gradeId, profileId, s.copies, s.include});
+    }
+
+    frmPrintMain& Board() {
+        board_ = std::make_unique<frmPrintMain>();
+        board_->resize(900, 640);
+        board_->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(board_.get()));
+        return *board_;
+    }
+
+    template <typename T>
+    T* Find(const char* name) const {
+        T* control = board_->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(control, nullptr) << name;
+        return control;
+    }
+    MultiColumnList* Runs() const { return Find<MultiColumnList>("fplRun"); }
+    MultiColumnList* Grades() const { return Find<MultiColumnList>("fplGrades"); }
+
+    // A mouse click on a row, as the operator picks it.
+    static void ClickRow(MultiColumnList* list, int row) {
+        QTreeWidgetItem* item = list->topLevelItem(row);
+        ASSERT_NE(item, nullptr);
+        list->scrollToItem(item);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(item).center());
+    }
+
+    static QStringList Column(MultiColumnList* list, int column) {
+        QStringList texts;
+        for (int row = 0; row < list->RowCount(); ++row)
+            texts << list->CellText(row, column);
+        return texts;
+    }
+
+    std::unique_ptr<TestDatabase> db_;
+    std::unique_ptr<frmPrintMain> board_;
+    int uomId_ = 0;
+    int typeId_ = 0;
+};
+
+TEST_P(BoardTest, FiltersListRunsInSequenceOrderWithStatusCaptionsAndColours) {
+    const int prizing = AddRun(1, "PR", QDate(2010, 9, 14));
+    AddRun(5, "RL");
+    AddRun(3, "MI");
+    AddRun(2, "UN");
+    AddRun(4, "CL");
+    AddRun(6, "ZZ");
+    frmPrintMain& board = Board();
+    MultiColumnList* runs = Runs();
+
+    EXPECT_EQ(Column(runs, 4), QStringList({"1", "5"}));
+    EXPECT_EQ(Column(runs, 5), QStringList({"Prizing Now", "Released"}));
+    EXPECT_EQ(runs->RowText(0), "CUS\tR1\tP1\t2010/09/14\t1\tPrizing Now");
+    EXPECT_EQ(runs->RowItemData(0), prizing);
+    EXPECT_EQ(runs->RowBackground(0), kCyan);
+    EXPECT_FALSE(runs->RowBackground(1).isValid());
+    EXPECT_EQ(runs->SelectedIndex(), 0);  // the first run is picked at load
+
+    QTest::mouseClick(Find<QRadioButton>("optShowAll"), Qt::LeftButton);
+
+    EXPECT_EQ(Column(runs, 4), QStringList({"1", "2", "3", "5", "6"}));
+    EXPECT_EQ(Column(runs, 5), QStringList({"Prizing Now", "Pending", "MISSING!", "Released", ""}));
+    EXPECT_EQ(Column(runs, 3)[2], "2004/03/05");
+    EXPECT_EQ(runs->RowBackground(2), kYellow);
+    EXPECT_FALSE(runs->RowBackground(4).isValid());
+    EXPECT_EQ(runs->SelectedIndex(), 0);
+    EXPECT_EQ(board.CurrentRun()->ProductionRunId(), prizing);
+
+    QTest::mouseClick(Find<QRadioButton>("optShowReleased"), Qt::LeftButton);
+    EXPECT_EQ(Column(runs, 4), QStringList({"1", "5"}));
+    EXPECT_TRUE(MessageBox::shown().isEmpty());
+}
+
+TEST_P(BoardTest, PickingARunSetsTheRunOpenFlagAndTheStemListButton) {
+    struct Case {
+        const char* status;
+        bool open;
+    };
+    const Case cases[] = {{"UN", true}, {"RL", true}, {"PR", true}, {"MI", false}, {"ZZ", false}};
+    for (const Case& c : cases)
+        AddRun(static_cast<int>(&c - cases) + 1, c.status);
+    AddRun(0, "RL");  // picked at load
+    frmPrintMain& board = Board();
+    QTest::mouseClick(Find<QRadioButton>("optShowAll"), Qt::LeftButton);
+    auto* printList = Find<QPushButton>("cmdPrintList");
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        const int row = static_cast<int>(&c - cases) + 1;
+        ClickRow(Runs(), row);
+        EXPECT_EQ(Runs()->SelectedIndex(), row);
+        EXPECT_EQ(board.RunOpen(), c.open);
+        EXPECT_EQ(printList->isEnabled(), c.open);
+        EXPECT_EQ(board.CurrentRun()->ProductionRunId(), Runs()->RowItemData(row));
+        EXPECT_EQ(board.CurrentRun()->PrizingStatus(), c.status);
+    }
+}
+
+TEST_P(BoardTest, GradesOfThePickedRunWithWeightsFileFlagAndCount) {
+    const int run = AddRun(1, "RL");
+    const int first = AddStage(run, {"B2F", 3, 210, 10, 200, ""});
+    AddStage(run, {"C3L", 1, 45.5, 0.25, 45.25, "c3l.btw"});
+    AddStage(run, {"X9'%", 12, 100, 0, 100, "x.btw"});
+    AddStage(run, {"OUT", 1, 1, 1, 0, "", "N"});
+    const int other = AddRun(2, "PR");
+    AddStage(other, {"ZZZ", 1, 2, 1, 1, ""});
+    frmPrintMain& board = Board();
+    MultiColumnList* grades = Grades();
+
+    EXPECT_EQ(Column(grades, 0), QStringList({"B2F", "C3L", "X9'%"}));
+    EXPECT_EQ(grades->RowText(0), "B2F\tLEAF\t3\t210 / 10 / 200 KG\tNO");
+    EXPECT_EQ(grades->RowText(1), "C3L\tLEAF\t1\t45.5 / 0.25 / 45.25 KG\tYes");
+    EXPECT_EQ(grades->RowBackground(0), kYellow);
+    EXPECT_FALSE(grades->RowBackground(1).isValid());
+    EXPECT_EQ(grades->RowItemData(0), first);
+    EXPECT_EQ(Find<QLabel>("lblRunDetails")->text(), "3 Grade(s) In This Run");
+
+    auto* zoom = Find<QPushButton>("cmdLabels");
+    EXPECT_FALSE(zoom->isEnabled());
+    ClickRow(grades, 1);
+    EXPECT_TRUE(zoom->isEnabled());
+
+    ClickRow(Runs(), 1);
+    EXPECT_EQ(Column(grades, 0), QStringList({"ZZZ"}));
+    EXPECT_EQ(Find<QLabel>("lblRunDetails")->text(), "1 Grade(s) In This Run");
+    EXPECT_FALSE(zoom->isEnabled());
+    EXPECT_TRUE(board.RunOpen());
+}
+
+TEST_P(BoardTest, EveryThirdTimerTickRebuildsTheListAndPicksTheFirstRun) {
+    AddRun(1, "RL");
+    const int second = AddRun(2, "RL");
+    AddStage(second, {"B2F", 1, 2, 1, 1, "b.btw"});
+    frmPrintMain& board = Board();
+    EXPECT_EQ(board.tmrRefresh->interval(), 60000);
+    EXPECT_TRUE(board.tmrRefresh->isActive());
+    ClickRow(Runs(), 1);
+    const int added = AddRun(0, "PR");
+
+    board.tmrRefresh_Timer();
+    board.tmrRefresh_Timer();
+    EXPECT_EQ(board.TickCount(), 2);
+    EXPECT_EQ(Runs()->RowCount(), 2);
+    EXPECT_EQ(Runs()->SelectedIndex(), 1);
+    EXPECT_EQ(Column(Grades(), 0), QStringList({"B2F"}));
+
+    board.tmrRefresh_Timer();
+    EXPECT_EQ(board.TickCount(), 0);
+    EXPECT_EQ(Column(Runs(), 4), QStringList({"0", "1", "2"}));
+    EXPECT_EQ(Runs()->SelectedIndex(), 0);
+    EXPECT_EQ(board.CurrentRun()->ProductionRunId(), added);
+    EXPECT_EQ(Grades()->RowCount(), 0);
+    EXPECT_EQ(Find<QLabel>("lblRunDetails")->text(), "0 Grade(s) In This Run");
+
+    // The commands do not reset the counter.
+    board.tmrRefresh_Timer();
+    Find<QPushButton>("cmdRefresh")->click();
+    EXPECT_EQ(board.TickCount(), 1);
+}
+
+TEST_P(BoardTest, WithoutRunsTheGradesListIsEmptiedByRefreshButKeptByTheTimer) {
+    const int run = AddRun(1, "RL");
+    AddStage(run, {"B2F", 1, 2, 1, 1, "b.btw"});
+    AddStage(run, {"C3L", 1, 2, 1, 1, "c.btw"});
+    frmPrintMain& board = Board();
+    ASSERT_EQ(Grades()->RowCount(), 2);
+    db_->Exec("UPDATE productionrun SET PrizingStatus = 'CL'");
+
+    for (int tick = 0; tick < 3; ++tick)
+        board.tmrRefresh_Timer();
+    EXPECT_EQ(Runs()->RowCount(), 0);
+    EXPECT_EQ(Grades()->RowCount(), 2);
+
+    Find<QPushButton>("cmdRefresh")->click();
+    EXPECT_EQ(Grades()->RowCount(), 0);
+    // The caption keeps the count of the last run listed.
+    EXPECT_EQ(Find<QLabel>("lblRunDetails")->text(), "2 Grade(s) In This Run");
+    EXPECT_TRUE(board.RunOpen());  // the flag survives a rebuild
+}
+
+TEST_P(BoardTest, AnEmptyBoardShowsNoRunSelected) {
+    AddRun(1, "CL");
+    Board();
+    EXPECT_EQ(Runs()->RowCount(), 0);
+    EXPECT_EQ(Grades()->RowCount(), 0);
+    EXPECT_EQ(Find<QLabel>("lblRunDetails")->text(), "No Run Selected");
+    EXPECT_FALSE(Find<QPushButton>("cmdPrintList")->isEnabled());
+    EXPECT_FALSE(Find<QPushButton>("cmdLabels")->isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, BoardTest,
+                         ::testing::Values(TestEngine::Sqlite, TestEngine::Postgres),
+                         [](const auto& info) { return EngineName(info.param); });
+
+using BoardScreenTest = BoardTest;
+
+TEST_P(BoardScreenTest, CaptionsColumnsAndTheFixedHint) {
+    frmPrintMain& board = Board();
+    EXPECT_EQ(board.windowTitle(), "Cratemark");
+    const std::pair<const char*, const char*> captions[] = {
+        {"cmdRefresh", "R&efresh"},
+        {"cmdPrintList", "Print Stem Grade List"},
+        {"cmdLabels", "&Zoom"},
+        {"cmdReprint", "&Print Other Grade"},
+        {"cmdScanTest", "&Scan Test"},
+        {"cmdClose", "&Close"},
+        {"optShowReleased", "Show Released"},
+        {"optShowAll", "Show All"},
+    };
+    for (const auto& [name, caption] : captions)
+        EXPECT_EQ(Find<QAbstractButton>(name)->text(), caption) << name;
+    EXPECT_TRUE(Find<QRadioButton>("optShowReleased")->isChecked());
+    EXPECT_EQ(Find<QLabel>("lblRunList")->text(), "Current Run List");
+    auto* hint = Find<QPlainTextEdit>("txtComments");
+    EXPECT_EQ(hint->toPlainText(), "Select a prizing \nrun to view label \ndetails below\n");
+    EXPECT_TRUE(hint->isReadOnly());
+
+    auto headings = [](MultiColumnList* list) {
+        QStringList texts;
+        for (int c = 0; c < list->columnCount(); ++c)
+            texts << list->headerItem()->text(c);
+        return texts;
+    };
+    EXPECT_EQ(headings(Runs()),
+              QStringList({"Cust", "Run Grade", "Pack Grade", "Run Date", "Seq.", "Run Status"}));
+    EXPECT_EQ(headings(Grades()), QStringList({"Grade", "Type", "Copies", "Case G/T/N", "File"}));
+    // Relative widths: "Run Status" (18.33) is wider than "Cust" (6.83), "Seq." the narrowest.
+    EXPECT_GT(Runs()->columnWidth(5), 2 * Runs()->columnWidth(0));
+    EXPECT_LT(Runs()->columnWidth(4), Runs()->columnWidth(0));
+    EXPECT_GT(Grades()->columnWidth(3), 4 * Grades()->columnWidth(4));
+}
+
+TEST_P(BoardScreenTest, CommandsOfLaterScreensDoNothingYet) {
+    const int run = AddRun(1, "RL");
+    AddStage(run, {"B2F", 1, 2, 1, 1, "b.btw"});
+    frmPrintMain& board = Board();
+    int opened = 0;
+    ModalRunner::setTestHandler([&opened](QDialog& dialog) {
+        ++opened;
+        dialog.reject();
+    });
+    ClickRow(Grades(), 0);
+    for (const char* name : {"cmdLabels", "cmdReprint", "cmdScanTest", "cmdPrintList"})
+        Find<QPushButton>(name)->click();
+    QTest::mouseDClick(Grades()->viewport(), Qt::LeftButton, {},
+                       Grades()->visualItemRect(Grades()->topLevelItem(0)).center());
+    EXPECT_EQ(opened, 0);
+    EXPECT_TRUE(MessageBox::shown().isEmpty());
+    EXPECT_TRUE(board.isVisible());
+}
+
+TEST_P(BoardScreenTest, ClosingTheBoardEndsTheProgram) {
+    AddRun(1, "RL");
+    frmPrintMain& board = Board();
+    QSignalSpy closed(&board, &frmPrintMain::BoardClosed);
+
+    Find<QPushButton>("cmdClose")->click();
+
+    EXPECT_EQ(closed.count(), 1);
+    EXPECT_FALSE(board.isVisible());
+    EXPECT_FALSE(board.tmrRefresh->isActive());
+    EXPECT_EQ(board.CurrentRun(), nullptr);  // the board's records are released
+}
+
+INSTANTIATE_TEST_SUITE_P(File, BoardScreenTest, ::testing::Values(TestEngine::Sqlite),
+                         [](const auto& info) { return EngineName(info.param); });
+
+}  // namespace
