@@ -2,13 +2,21 @@
 
 #include "Database.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 
+// The programs are built into one folder, the test binaries beside them; TOLVANE_BIN_DIR
+// names it when the test runner sets it.
+QString BinFolder() {
+    const QString folder = qEnvironmentVariable("TOLVANE_BIN_DIR");
+    return folder.isEmpty() ? QCoreApplication::applicationDirPath() : folder;
+}
+
 QString AdminProgram() {
-    return qEnvironmentVariable("TOLVANE_BIN_DIR") + QStringLiteral("/tolvane-admin");
+    return BinFolder() + QStringLiteral("/tolvane-admin");
 }
 
 AdminHome::AdminHome() {

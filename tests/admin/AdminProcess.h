@@ -33,6 +33,7 @@ private:
     QTemporaryDir m_dir;
 };
 
+QString BinFolder();
 QString AdminProgram();
 
 // The bytes of a file (empty when it cannot be read).

@@ -301,9 +301,7 @@ TEST(DemoPlantLabels, GradesNameShippedLabelFormats) {
         EXPECT_EQ(query.value(1).toString(), home.Path("demo.db"));
     }
     Database::CloseConnection("demo-labels");
-    EXPECT_EQ(folder,
-              QFileInfo(qEnvironmentVariable("TOLVANE_BIN_DIR") + "/../share/tolvane/labels")
-                  .canonicalFilePath());
+    EXPECT_EQ(folder, QFileInfo(BinFolder() + "/../share/tolvane/labels").canonicalFilePath());
     EXPECT_EQ(files.size(), 2);
     for (const QString& file : files) {
         EXPECT_TRUE(file.startsWith(folder + u'/'));
