@@ -1,0 +1,362 @@
+// Case creation and scan look-ups of the record library, beside each engine's raw bulk path.
+//
+//   CreateCases/<engine>   PrizedCase::CreateCases of 100,000 cases (one statement)
+//   RawInsert/Sqlite       the same rows by a prepared sqlite3 insert in one transaction
+//   Copy/Postgres          the same rows by COPY FROM STDIN (libpq)
+//   ScanLookups/<engine>   the five look-ups of one scan verification, at plant scale
+//                          (1,000,000 cases, 20,000 grades)
+// PostgreSQL runs need the TOLVANE_TEST_PG* variables (scripts/bench.sh starts a server).
+#include "Company.h"
+#include "Container.h"
+#include "Criteria.h"
+#include "Database.h"
+#include "Grade.h"
+#include "GradeCaseListEntry.h"
+#include "PrizedCase.h"
+#include "PrizingGradeStatus.h"
+#include "RecordError.h"
+#include "Schema.h"
+
+#include <benchmark/benchmark.h>
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+#include <QCoreApplication>
+#include <QRandomGenerator>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <memory>
+
+namespace {
+
+constexpr int CaseCount = 100000;
+constexpr int PlantCases = 1000000;
+constexpr int PlantGrades = 20000;
+
+bool PostgresAvailable() {
+    return !qEnvironmentVariableIsEmpty("TOLVANE_TEST_PGHOST");
+}
+
+void Exec(const QString& sql) {
+    QSqlQuery query(Database::Connection());
+    if (!query.exec(sql)) {
+        throw RecordError(query.lastError().text() + u'\n' + sql.left(200));
+    }
+}
+
+int Scalar(const QString& sql) {
+    QSqlQuery query(Database::Connection());
+    if (!query.exec(sql) || !query.next()) {
+        throw RecordError(query.lastError().text());
+    }
+    return query.value(0).toInt();
+}
+
+// A fresh database of one engine that the record library is connected to.
+class BenchDatabase {
+public:
+    explicit BenchDatabase(bool postgres) : m_postgres(postgres) {
+        qputenv("TOLVANE_PWHASH_LIMITS", "min");
+        if (!postgres) {
+            m_path = m_folder.filePath(QStringLiteral("bench.db"));
+            Database::CreateLocalDatabase(m_path, QStringLiteral("bench"), QStringLiteral("bench"));
+            Connect();
+            return;
+        }
+        m_name =
+            QStringLiteral("tolvane_bench_") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+        {
+            QSqlDatabase admin = OpenPg(QStringLiteral("postgres"), QStringLiteral("bench-admin"));
+            QSqlQuery(admin).exec(QStringLiteral("CREATE DATABASE %1").arg(m_name));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("bench-admin"));
+        {
+            QSqlDatabase db = OpenPg(m_name, QStringLiteral("bench-schema"));
+            Schema::Migrate(db);
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("bench-schema"));
+        Connect();
+    }
+    ~BenchDatabase() {
+        Database::Disconnect();
+        if (m_postgres) {
+            {
+                QSqlDatabase admin =
+                    OpenPg(QStringLiteral("postgres"), QStringLiteral("bench-admin"));
+                QSqlQuery(admin).exec(QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(m_name));
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("bench-admin"));
+        }
+    }
+    void Connect() {
+        const bool ok = m_postgres
+                            ? Database::Connect(qEnvironmentVariable("TOLVANE_TEST_PGHOST") + u':' +
+                                                    qEnvironmentVariable("TOLVANE_TEST_PGPORT"),
+                                                m_name, qEnvironmentVariable("TOLVANE_TEST_PGUSER"),
+                                                qEnvironmentVariable("TOLVANE_TEST_PGPASSWORD"))
+                            : Database::Connect(QStringLiteral("(local)"), m_path,
+                                                QStringLiteral("bench"), QStringLiteral("bench"));
+        if (!ok) {
+            throw RecordError(QStringLiteral("bench database cannot be opened"));
+        }
+    }
+    QString Path() const { return m_path; }
+    QByteArray PgConnInfo() const {
+        return QStringLiteral("host=%1 port=%2 user=%3 password=%4 dbname=%5")
+            .arg(qEnvironmentVariable("TOLVANE_TEST_PGHOST"),
+                 qEnvironmentVariable("TOLVANE_TEST_PGPORT"),
+                 qEnvironmentVariable("TOLVANE_TEST_PGUSER"),
+                 qEnvironmentVariable("TOLVANE_TEST_PGPASSWORD"), m_name)
+            .toUtf8();
+    }
+
+private:
+    static QSqlDatabase OpenPg(const QString& database, const QString& connection) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connection);
+        db.setHostName(qEnvironmentVariable("TOLVANE_TEST_PGHOST"));
+        db.setPort(qEnvironmentVariable("TOLVANE_TEST_PGPORT").toInt());
+        db.setUserName(qEnvironmentVariable("TOLVANE_TEST_PGUSER"));
+        db.setPassword(qEnvironmentVariable("TOLVANE_TEST_PGPASSWORD"));
+        db.setDatabaseName(database);
+        if (!db.open()) {
+            throw RecordError(db.lastError().text());
+        }
+        return db;
+    }
+
+    bool m_postgres;
+    QTemporaryDir m_folder;
+    QString m_path;
+    QString m_name;
+};
+
+int AddGrade(int year = 2010) {
+    Exec(QStringLiteral("INSERT INTO company (CompanyCode) VALUES ('RBH')"));
+    Exec(QStringLiteral("INSERT INTO unitofmeasure (UomCode) VALUES ('KG')"));
+    Exec(
+        QStringLiteral("INSERT INTO containerprofile (GrossWeight, TareWeight, NetWeight, "
+                       "WeightUomId) VALUES (92.41, 2, 90.41, 1)"));
+    Exec(QStringLiteral("INSERT INTO grade (GradeCode, CompanyId, GrowingYear, PrizedCompanyCode, "
+                        "PrizedGradeCode) VALUES ('803F', 1, %1, 'RBH', '803')")
+             .arg(year));
+    return Scalar(QStringLiteral("SELECT MAX(GradeId) FROM grade"));
+}
+
+bool SkipPostgres(benchmark::State& state, bool postgres) {
+    if (postgres && !PostgresAvailable()) {
+        state.SkipWithError("TOLVANE_TEST_PG* not set");
+        return true;
+    }
+    return false;
+}
+
+void CreateCases(benchmark::State& state, bool postgres) {
+    if (SkipPostgres(state, postgres)) {
+        return;
+    }
+    BenchDatabase db(postgres);
+    const int grade = AddGrade();
+    PrizedCase cases;
+    for (auto _ : state) {
+        const int created = cases.CreateCases(grade, 1, CaseCount, 1, 1, 1, QDate(2010, 6, 1));
+        state.PauseTiming();
+        if (created != CaseCount) {
+            state.SkipWithError("not every case was created");
+        }
+        Exec(QStringLiteral("DELETE FROM container"));
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * CaseCount);
+}
+
+void RawInsertSqlite(benchmark::State& state) {
+    BenchDatabase db(false);
+    const int grade = AddGrade();
+    Database::Disconnect();
+    sqlite3* handle = nullptr;
+    sqlite3_open_v2(db.Path().toUtf8().constData(), &handle, SQLITE_OPEN_READWRITE, nullptr);
+    const char* sql =
+        "INSERT INTO container (ContainerNumber, GradeId, CompanyId, GrowingYear, "
+        "ContainerProfileId, GrossWeight, TareWeight, NetWeight, AdjustedNetWeight, "
+        "ContainerStatus, StationId, PrizedHeaderStageId, Copies, DatePacked, DeletedFlag, "
+        "CreatedTime) VALUES (?, ?, 1, 2010, 1, 92.41, 2, 90.41, 90.41, 'PR', 1, 0, 1, "
+        "'2010-06-01', 'N', '2010-06-01 10:00:00')";
+    for (auto _ : state) {
+        sqlite3_exec(handle, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_stmt* insert = nullptr;
+        sqlite3_prepare_v2(handle, sql, -1, &insert, nullptr);
+        for (int n = 1; n <= CaseCount; ++n) {
+            sqlite3_bind_int(insert, 1, n);
+            sqlite3_bind_int(insert, 2, grade);
+            sqlite3_step(insert);
+            sqlite3_reset(insert);
+        }
+        sqlite3_finalize(insert);
+        sqlite3_exec(handle, "COMMIT", nullptr, nullptr, nullptr);
+        state.PauseTiming();
+        sqlite3_exec(handle, "DELETE FROM container", nullptr, nullptr, nullptr);
+        state.ResumeTiming();
+    }
+    sqlite3_close(handle);
+    state.SetItemsProcessed(state.iterations() * CaseCount);
+}
+
+void CopyPostgres(benchmark::State& state) {
+    if (SkipPostgres(state, true)) {
+        return;
+    }
+    BenchDatabase db(true);
+    const int grade = AddGrade();
+    PGconn* conn = PQconnectdb(db.PgConnInfo().constData());
+    if (PQstatus(conn) != CONNECTION_OK) {
+        state.SkipWithError("libpq cannot connect");
+        PQfinish(conn);
+        return;
+    }
+    for (auto _ : state) {
+        PGresult* begin =
+            PQexec(conn,
+                   "COPY container (ContainerNumber, GradeId, CompanyId, GrowingYear, "
+                   "ContainerProfileId, GrossWeight, TareWeight, NetWeight, "
+                   "AdjustedNetWeight, ContainerStatus, StationId, "
+                   "PrizedHeaderStageId, Copies, DatePacked, DeletedFlag, "
+                   "CreatedTime) FROM STDIN");
+        PQclear(begin);
+        QByteArray buffer;
+        buffer.reserve(CaseCount * 96);
+        const QByteArray tail =
+            "\t1\t2010\t1\t92.41\t2\t90.41\t90.41\tPR\t1\t0\t1\t2010-06-01\tN\t2010-06-01 "
+            "10:00:00\n";
+        const QByteArray gradeText = QByteArray::number(grade);
+        for (int n = 1; n <= CaseCount; ++n) {
+            buffer += QByteArray::number(n);
+            buffer += '\t';
+            buffer += gradeText;
+            buffer += tail;
+        }
+        PQputCopyData(conn, buffer.constData(), static_cast<int>(buffer.size()));
+        PQputCopyEnd(conn, nullptr);
+        PGresult* result = PQgetResult(conn);
+        if (PQresultStatus(result) != PGRES_COMMAND_OK) {
+            state.SkipWithError(PQresultErrorMessage(result));
+        }
+        PQclear(result);
+        state.PauseTiming();
+        PQclear(PQexec(conn, "DELETE FROM container"));
+        state.ResumeTiming();
+    }
+    PQfinish(conn);
+    state.SetItemsProcessed(state.iterations() * CaseCount);
+}
+
+// 20,000 grades over two years, 50 cases each (1,000,000), a profile per grade, some
+// grades in prizing, about a tenth of the cases in inventory.
+void BuildPlant(bool postgres) {
+    Exec(QStringLiteral(
+        "INSERT INTO company (CompanyCode, CompanyName) VALUES ('RBH', 'Rosebank')"));
+    Exec(QStringLiteral("INSERT INTO unitofmeasure (UomCode) VALUES ('KG')"));
+    const QString series = postgres ? QStringLiteral("generate_series(1, %1) AS s(n)")
+                                    : QStringLiteral(
+                                          "(WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL "
+                                          "SELECT n + 1 FROM r WHERE n < %1) SELECT n FROM r)");
+    Exec(QStringLiteral(
+             "INSERT INTO containerprofile (GrossWeight, TareWeight, NetWeight, WeightUomId) "
+             "SELECT 2 + n / 100.0, 2, n / 100.0, 1 FROM %1")
+             .arg(series.arg(9000)));
+    Exec(QStringLiteral("INSERT INTO grade (GradeCode, CompanyId, GrowingYear, PrizedCompanyCode, "
+                        "PrizedGradeCode) SELECT 'G' || n, 1, 2009 + n % 2, 'C' || (n % 997), "
+                        "'' || (100 + n % 900) FROM %1")
+             .arg(series.arg(PlantGrades)));
+    Exec(QStringLiteral("INSERT INTO gradecase (GradeId, ContainerProfileId, DefaultFlag) "
+                        "SELECT n, 1 + n % 9000, 'Y' FROM %1")
+             .arg(series.arg(PlantGrades)));
+    Exec(QStringLiteral("INSERT INTO prizedheader (ProductionRunId, GradeId, PrizingState) "
+                        "SELECT 1, n * 20, 1 + n % 3 FROM %1")
+             .arg(series.arg(PlantGrades / 20)));
+    Exec(QStringLiteral(
+             "INSERT INTO container (GradeId, ContainerNumber, ContainerStatus, NetWeight) "
+             "SELECT 1 + (n - 1) / 50, 1 + (n - 1) % 50, CASE WHEN n % 10 = 0 THEN 'IN' "
+             "ELSE 'PR' END, 90.41 FROM %1")
+             .arg(series.arg(PlantCases)));
+    Exec(QStringLiteral("ANALYZE"));
+}
+
+void ScanLookups(benchmark::State& state, bool postgres) {
+    if (SkipPostgres(state, postgres)) {
+        return;
+    }
+    BenchDatabase db(postgres);
+    BuildPlant(postgres);
+    Grade grade;
+    Company company;
+    GradeCaseListEntry profiles;
+    Container inventory;
+    PrizingGradeStatus status;
+    QRandomGenerator random(42);
+    for (auto _ : state) {
+        const int n = 1 + static_cast<int>(random.bounded(PlantGrades));
+        const QString companyCode = QStringLiteral("C%1").arg(n % 997);
+        const QString gradeCode = QString::number(100 + n % 900);
+        grade.LoadWhere(QStringLiteral("DeletedFlag = 'N' AND PrizedCompanyCode = ") +
+                        SqlText(companyCode) + QStringLiteral(" AND PrizedGradeCode = ") +
+                        SqlText(gradeCode) +
+                        QStringLiteral(" AND GrowingYear = %1").arg(2009 + n % 2));
+        company.LoadWhere(QStringLiteral("CompanyId = %1").arg(grade.CompanyId()));
+        profiles.LoadWhere(
+            QStringLiteral("GradeId = %1 AND NetWeight = 90.41").arg(grade.GradeId()));
+        inventory.LoadWhere(QStringLiteral("DeletedFlag = 'N' AND ContainerNumber = 20 AND "
+                                           "ContainerStatus = 'IN'  AND GradeId = %1")
+                                .arg(grade.GradeId()));
+        status.LoadWhere(QStringLiteral("PrizedGradeCode = ") + SqlText(grade.PrizedGradeCode()) +
+                             QStringLiteral(" AND PrizingStatus In (2, 1)"),
+                         1, 0, 0);
+        benchmark::DoNotOptimize(status.RecordCount());
+    }
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(CreateCases, Sqlite, false)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseRealTime();
+BENCHMARK(RawInsertSqlite)
+    ->Name("RawInsert/Sqlite")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(CreateCases, Postgres, true)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseRealTime();
+BENCHMARK(CopyPostgres)
+    ->Name("Copy/Postgres")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(ScanLookups, Sqlite, false)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(500)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(ScanLookups, Postgres, true)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(500)
+    ->UseRealTime();
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    try {
+        benchmark::RunSpecifiedBenchmarks();
+    } catch (const RecordError& error) {
+        fprintf(stderr, "bench failed: %s\n", qPrintable(error.message()));
+        return 1;
+    }
+    benchmark::Shutdown();
+    return 0;
+}
