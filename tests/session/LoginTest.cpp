@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "CRegAPI.h"
+#include "FormServices.h"
 #include "LoginProcedure.h"
 #include "MessageBox.h"
 #include "Permissions.h"
@@ -120,6 +121,7 @@ protected:
         if (Box(screen, "txtShift")->isEnabled())
             Box(screen, "txtShift")->setText(shift);
         Button(screen, "cmdLogin")->click();
+        EXPECT_EQ(BusyCount(), 0);  // every attempt ends with the pointer restored
         return succeeded.count() == 1;
     }
 
@@ -405,6 +407,18 @@ TEST_P(LoginOnFileTest, HostileTextInTheBoxesIsRefusedCleanly) {
         EXPECT_EQ(Stored("LastUser").ToText(), text);
     }
     EXPECT_EQ(db_->Scalar(QStringLiteral("SELECT COUNT(*) FROM users")).toInt(), 1);
+}
+
+TEST_P(LoginOnFileTest, AFailingDatabaseCallEndsTheAttemptAndTheScreenStays) {
+    AddUser(QStringLiteral("alice"), QStringLiteral("s3cret"));
+    db_->Exec(QStringLiteral("DROP TABLE users"));
+    frmUserLogin& screen = Screen();
+
+    EXPECT_FALSE(Login(QStringLiteral("alice"), QStringLiteral("s3cret")));
+
+    ASSERT_EQ(MessageBox::shown().size(), 1);  // the unexpected-error message of the guard
+    EXPECT_TRUE(screen.isVisible());
+    EXPECT_EQ(Stored("LastUser").ToText(), "alice");
 }
 
 INSTANTIATE_TEST_SUITE_P(File, LoginOnFileTest, ::testing::Values(TestEngine::Sqlite),
