@@ -250,17 +250,18 @@ SettingsTree SettingsFile::Load() {
         m_state = State::Missing;
         return {};
     }
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Only a regular file is read: a device or a pipe in its place could block or never end.
+    if (!QFileInfo(m_fileName).isFile() || !file.open(QIODevice::ReadOnly)) {
         m_state = State::Unreadable;
         return {};
     }
-    if (file.size() > kMaximumFileSize) {
-        m_state = State::Corrupt;
-        return {};
-    }
-    const QByteArray content = file.readAll();
+    const QByteArray content = file.read(kMaximumFileSize + 1);
     if (file.error() != QFileDevice::NoError) {
         m_state = State::Unreadable;
+        return {};
+    }
+    if (content.size() > kMaximumFileSize) {
+        m_state = State::Corrupt;
         return {};
     }
     std::optional<SettingsTree> tree = Parse(content);

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <functional>
+
 namespace {
 
 // Every test starts without a settings file, in the private config home of the test run.
@@ -268,13 +270,25 @@ TEST_F(SettingsStore, ACorruptFileReadsEmptyAndIsKeptAsideOnTheNextWrite) {
 }
 
 TEST_F(SettingsStore, AnUnreadableFileIsNeverReplaced) {
-    // A folder where the file should be: it cannot be read (as root, permissions would not
-    // stop the test from reading a file).
-    QDir().mkpath(CRegAPI::StoreFilePath());
-    EXPECT_EQ(Get(QStringLiteral("Server")), SettingValue(QString()));
-    Store().SaveSetting(kRegAppName, kRegSection, QStringLiteral("Server"), QStringLiteral("x"));
-    EXPECT_TRUE(QFileInfo(CRegAPI::StoreFilePath()).isDir());
-    EXPECT_EQ(Get(QStringLiteral("Server")), SettingValue(QString()));
+    // Things in the file's place that cannot be read as a settings file (a folder: as
+    // root, permissions would not stop the test from reading a file; a device that never
+    // ends). Nothing hangs, nothing is read, nothing replaces them.
+    const QString path = CRegAPI::StoreFilePath();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const std::function<void()> arrange[] = {
+        [&] { QDir().mkpath(path); },
+        [&] { QFile::link(QStringLiteral("/dev/zero"), path); },
+    };
+    for (const auto& place : arrange) {
+        place();
+        EXPECT_EQ(Get(QStringLiteral("Server")), SettingValue(QString()));
+        Store().SaveSetting(kRegAppName, kRegSection, QStringLiteral("Server"),
+                            QStringLiteral("x"));
+        EXPECT_FALSE(QFileInfo(path).isFile());
+        EXPECT_EQ(Get(QStringLiteral("Server")), SettingValue(QString()));
+        QDir(path).removeRecursively();
+        QFile::remove(path);
+    }
 }
 
 TEST_F(SettingsStore, AnUnwritableFolderLosesTheValueSilently) {
