@@ -18,6 +18,7 @@
 #include <QWidget>
 
 #include <array>
+#include <limits>
 
 namespace {
 
