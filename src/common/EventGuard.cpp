@@ -2,6 +2,7 @@
 
 #include "FormServices.h"
 #include "MessageBox.h"
+#include "RecordError.h"
 
 #include <exception>
 
@@ -22,6 +23,9 @@ void Guarded(QWidget* parent, const std::function<void()>& handler) {
     };
     try {
         handler();
+    } catch (const RecordError& error) {
+        unwindBusy();
+        ShowUnexpected(parent, error.message());
     } catch (const std::exception& error) {
         unwindBusy();
         ShowUnexpected(parent, QString::fromUtf8(error.what()));
