@@ -8,6 +8,8 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstddef>
+#include <iterator>
 
 namespace PasswordInput {
 namespace {
@@ -35,9 +37,10 @@ public:
         struct sigaction action = {};
         action.sa_handler = RestoreTerminalAndExit;
         sigemptyset(&action.sa_mask);
-        for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-            sigaction(signal, &action, nullptr);
+        for (std::size_t i = 0; i < std::size(kSignals); ++i) {
+            sigaction(kSignals[i], &action, &m_previous[i]);
         }
+        m_handlersSet = true;
         struct termios quiet = m_saved;
         quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
         quiet.c_lflag |= ECHONL;
@@ -48,13 +51,22 @@ public:
             tcsetattr(m_fd, TCSAFLUSH, &m_saved);
         }
         g_savedFd = -1;
+        if (m_handlersSet) {
+            for (std::size_t i = 0; i < std::size(kSignals); ++i) {
+                sigaction(kSignals[i], &m_previous[i], nullptr);
+            }
+        }
     }
     EchoOff(const EchoOff&) = delete;
     EchoOff& operator=(const EchoOff&) = delete;
 
 private:
+    static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
     int m_fd;
     struct termios m_saved = {};
+    struct sigaction m_previous[std::size(kSignals)] = {};
+    bool m_handlersSet = false;
     bool m_active = false;
 };
 

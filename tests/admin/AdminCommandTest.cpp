@@ -12,9 +12,11 @@
 
 #include <pty.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <memory>
 #include <vector>
 
@@ -302,6 +304,7 @@ TEST(AdminTerminal, PasswordTypedWithoutEcho) {
     const std::vector<Case> cases = {
         {"same twice", "Typed-s3cret", "Typed-s3cret", 0, "Login bob added."},
         {"typed differently", "Typed-s3cret", "Typed-s3creT", 1, "differ"},
+        {"interrupted at the second prompt", "Typed-s3cret", "\x03", 128 + SIGINT, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -354,11 +357,14 @@ TEST(AdminTerminal, PasswordTypedWithoutEcho) {
         };
         EXPECT_TRUE(type(c.first));
         EXPECT_TRUE(readUntil("Type it again: "));
-        EXPECT_TRUE(type(c.second));
-        readUntil("\x01never");  // to the end of the output
+        EXPECT_TRUE(type(c.second));  // Ctrl-C is a signal, whatever follows it
+        readUntil("\x01never");       // to the end of the output
         int status = 0;
         waitpid(pid, &status, 0);
+        struct termios terminal = {};
+        ASSERT_EQ(tcgetattr(master, &terminal), 0);
         close(master);
+        EXPECT_TRUE(terminal.c_lflag & ECHO) << "the terminal is left without echo";
 
         EXPECT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), c.exitCode);
