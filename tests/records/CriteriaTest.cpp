@@ -1,12 +1,33 @@
 #include "Company.h"
+#include "Container.h"
+#include "ContainerProfile.h"
 #include "ContainerProfileListEntry.h"
 #include "Criteria.h"
 #include "EngineTest.h"
 #include "Grade.h"
+#include "GradeCase.h"
+#include "GradeCaseListEntry.h"
 #include "GradeListEntry.h"
+#include "GradeType.h"
+#include "GrowingLocation.h"
+#include "Location.h"
+#include "LocationType.h"
 #include "PlantFixture.h"
+#include "PrizedHeader.h"
+#include "PrizedHeaderStage.h"
+#include "PrizingGradeStatus.h"
+#include "PrizingRun.h"
+#include "ProductionRun.h"
+#include "ProductionSettings.h"
 #include "RecordError.h"
 #include "RunListEntry.h"
+#include "StageCaseSummary.h"
+#include "Station.h"
+#include "UnitOfMeasure.h"
+#include "UomConversion.h"
+#include "User.h"
+
+#include <functional>
 
 namespace {
 
@@ -202,6 +223,70 @@ TEST_P(CriteriaTest, LoadArgumentsLimitAndSkipRows) {
     EXPECT_EQ(company.CompanyCode(), QStringLiteral("C3"));
     EXPECT_THROW(company.LoadWhere(QStringLiteral("CompanyId > 0"), 0, 0, 1), RecordError);
     EXPECT_THROW(company.LoadWhere(QStringLiteral("NoSuchColumn = 1")), RecordError);
+}
+
+// Every criteria text the screens build, on the class it is given to: each must run.
+template <typename T>
+std::function<void()> Loads(const char* criteria, int arg1 = 0) {
+    return [criteria, arg1] {
+        T record;
+        record.LoadWhere(QString::fromUtf8(criteria), arg1);
+    };
+}
+
+TEST_P(CriteriaTest, EveryCriteriaTextOfTheScreensRuns) {
+    const std::pair<const char*, std::function<void()>> texts[] = {
+        {"user", Loads<User>("UserName = 'O''Brien'")},
+        {"station", Loads<Station>("StationCode = 'ST1' AND DeletedFlag = 'N'")},
+        {"station id", Loads<Station>("StationID = 3")},
+        {"settings", Loads<ProductionSettings>("ProductionSettingsId > 0", 1)},
+        {"settings other", Loads<ProductionSettings>("ProductionSettingsId <> -1")},
+        {"settings lower", Loads<ProductionSettings>("ProductionSettingsid > 0")},
+        {"stages", Loads<PrizedHeaderStage>("IncludeFlag = 'Y' AND ProductionRunId = 4")},
+        {"stage", Loads<PrizedHeaderStage>("PrizedHeaderStageId = 4")},
+        {"header", Loads<PrizedHeader>("PrizedHeaderId = 4")},
+        {"stage cases", Loads<StageCaseSummary>("PrizedHeaderStageId = 4")},
+        {"run", Loads<PrizingRun>("ProductionRunId = 4")},
+        {"production run", Loads<ProductionRun>("ProductionRunId = 4")},
+        {"grade", Loads<Grade>("GradeId = 4")},
+        {"grade type", Loads<GradeType>("GradeTypeId = 4")},
+        {"grade types", Loads<GradeType>("SortSequence > 0 ORDER BY SortSequence")},
+        {"grade entry", Loads<GradeListEntry>("GradeId = 4")},
+        {"profiles", Loads<GradeCaseListEntry>("DeletedFlag = 'N' AND GradeID = 4")},
+        {"assigned", Loads<GradeCaseListEntry>("GradeId = 4 ORDER BY GrossWeight")},
+        {"scan profile", Loads<GradeCaseListEntry>("GradeId = 4 AND NetWeight = 90.41")},
+        {"assignments", Loads<GradeCase>("GradeId = 4 AND DefaultFlag = 'Y'")},
+        {"assignment", Loads<GradeCase>("GradeCaseId = -1")},
+        {"profile", Loads<ContainerProfile>("ContainerProfileId = 4")},
+        {"alternates", Loads<ContainerProfileListEntry>(
+                           "ContainerProfileID <> 4 AND WeightUomID <> -1 ORDER BY GrossWeight, "
+                           "TareWeight, NetWeight")},
+        {"cases in", Loads<Container>("Gradeid = 4 AND ContainerStatus = 'IN'")},
+        {"inventory", Loads<Container>("DeletedFlag = 'N' AND ContainerNumber = 12150 AND "
+                                       "ContainerStatus = 'IN'  AND GradeId = 4")},
+        {"scan grade", Loads<Grade>("DeletedFlag = 'N' AND PrizedCompanyCode = 'RBH' AND "
+                                    "PrizedGradeCode = '803' AND GrowingYear = 2010")},
+        {"prizing",
+         Loads<PrizingGradeStatus>("PrizedGradeCode = '803' AND PrizingStatus In (2, 1)", 1)},
+        {"units", Loads<UnitOfMeasure>("SortSequence > 0 ORDER BY SortSequence")},
+        {"conversion from", Loads<UomConversion>("FromID = 4")},
+        {"conversion to", Loads<UomConversion>("ToID = 4")},
+        {"company", Loads<Company>("DeletedFlag = 'N' AND CompanyCode = 'RBH'")},
+        {"companies", Loads<Company>("DeletedFlag = 'N' AND CompanyId > 0 AND CompanyCode LIKE "
+                                     "'R%' AND CompanyName LIKE 'O''B%' AND (CorporateFlag = 'Y' "
+                                     "OR CustomerFlag = 'Y' OR SupplierFlag = 'Y')  ORDER BY "
+                                     "CompanyCode")},
+        {"growing location", Loads<GrowingLocation>("LocationCode = 'L1' AND LocationTypeId = 1")},
+        {"location id", Loads<GrowingLocation>("LocationId = 4")},
+        {"locations", Loads<Location>("DeletedFlag = 'N' AND LocationId > 0 AND LocationCode "
+                                      "LIKE 'L%' AND CompanyId = 1 AND LocationTypeID = 1 AND "
+                                      "City LIKE 'K%' AND ProvinceState LIKE 'O%' AND "
+                                      "PostalCodezip LIKE 'N%' ORDER BY LocationCode")},
+        {"location types", Loads<LocationType>("SortSequence > 0 ORDER BY SortSequence")},
+    };
+    for (const auto& [what, load] : texts) {
+        EXPECT_NO_THROW(load()) << what;
+    }
 }
 
 INSTANTIATE_ON_BOTH_ENGINES(CriteriaTest);
