@@ -29,6 +29,9 @@ constexpr Slice LotSlice{30, LotPoWidth};
 constexpr Slice AltGradeSlice{40, GradeCodeWidth};
 
 constexpr QChar Separator = u'|';
+// Format 3 writes the net weight in plain decimal: up to 999999.99.
+constexpr int Format3NetWholeDigits = 6;
+constexpr int Format3MaxNetHundredths = 99999999;
 constexpr int Format3MinFields = 6;
 constexpr int Format3MaxFields = 7;
 
@@ -94,7 +97,7 @@ int DecimalNetHundredths(const QString& text) {
     const qsizetype dot = text.indexOf(u'.');
     const QString whole = dot < 0 ? text : text.left(dot);
     const QString fraction = dot < 0 ? QString() : text.mid(dot + 1);
-    const int wholeValue = DigitsValue(whole, 4);
+    const int wholeValue = DigitsValue(whole, Format3NetWholeDigits);
     if (wholeValue < 0 || (dot >= 0 && (fraction.isEmpty() || fraction.size() > 2))) {
         return -1;
     }
@@ -156,15 +159,15 @@ Fields DecodeDelimited(const QString& text) {
         return i < parts.size() ? parts.at(i).trimmed() : QString();
     };
     f.companyCode = TextField(part(0), CompanyCodeWidth);
-    f.gradeCode = TextField(part(1), GradeCodeWidth);
+    f.gradeCode = TextField(part(1), Format3GradeCodeMax);
     ReadNumbers(f, part(2), DigitsValue(part(3), 6), DecimalNetHundredths(part(4)));
-    f.lotPo = TextField(part(5), LotPoWidth);
-    f.altGradeCode = TextField(part(6), GradeCodeWidth);
+    f.lotPo = TextField(part(5), Format3LotPoMax);
+    f.altGradeCode = TextField(part(6), Format3GradeCodeMax);
     if (f.altGradeCode.isEmpty()) {
         f.altGradeCode = f.gradeCode;
     }
-    const bool lotReadable = part(5).size() <= LotPoWidth && IsBarcodeText(part(5));
-    const bool altReadable = part(6).size() <= GradeCodeWidth && IsBarcodeText(part(6));
+    const bool lotReadable = part(5).size() <= Format3LotPoMax && IsBarcodeText(part(5));
+    const bool altReadable = part(6).size() <= Format3GradeCodeMax && IsBarcodeText(part(6));
     f.valid = parts.size() >= Format3MinFields && parts.size() <= Format3MaxFields && lotReadable &&
               altReadable && AllRead(f);
     return f;
@@ -176,13 +179,14 @@ bool FitsText(const QString& text, int width, bool required) {
 }
 
 // The common checks of every encoder; netHundredths receives the rounded net weight.
-bool FitsNumbers(int growingYear, int caseNumber, double netWeight, int& netHundredths) {
+bool FitsNumbers(int growingYear, int caseNumber, double netWeight, int maxNetHundredths,
+                 int& netHundredths) {
     if (growingYear < YearWindowStart || growingYear > YearWindowEnd || caseNumber < 1 ||
         caseNumber > MaxCaseNumber || !std::isfinite(netWeight)) {
         return false;
     }
     const double hundredths = std::round(netWeight * 100.0);
-    if (hundredths < 1.0 || hundredths > MaxNetHundredths) {
+    if (hundredths < 1.0 || hundredths > maxNetHundredths) {
         return false;
     }
     netHundredths = static_cast<int>(hundredths);
@@ -251,7 +255,7 @@ QString EncodeFormat1(const QString& companyCode, const QString& gradeCode, int 
     const QString grade = gradeCode.trimmed();
     int net = 0;
     if (!FitsText(company, CompanyCodeWidth, true) || !FitsText(grade, GradeCodeWidth, true) ||
-        !FitsNumbers(growingYear, caseNumber, netWeight, net)) {
+        !FitsNumbers(growingYear, caseNumber, netWeight, MaxNetHundredths, net)) {
         return {};
     }
     return company.leftJustified(CompanyCodeWidth, u' ') +
@@ -283,9 +287,9 @@ QString EncodeFormat3(const QString& companyCode, const QString& gradeCode, int 
     const QString lot = lotPo.trimmed();
     const QString alt = altGradeCode.trimmed();
     int net = 0;
-    if (!FitsText(company, CompanyCodeWidth, true) || !FitsText(grade, GradeCodeWidth, true) ||
-        !FitsText(lot, LotPoWidth, false) || !FitsText(alt, GradeCodeWidth, false) ||
-        !FitsNumbers(growingYear, caseNumber, netWeight, net)) {
+    if (!FitsText(company, CompanyCodeWidth, true) || !FitsText(grade, Format3GradeCodeMax, true) ||
+        !FitsText(lot, Format3LotPoMax, false) || !FitsText(alt, Format3GradeCodeMax, false) ||
+        !FitsNumbers(growingYear, caseNumber, netWeight, Format3MaxNetHundredths, net)) {
         return {};
     }
     QStringList parts{company,

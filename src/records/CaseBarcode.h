@@ -7,7 +7,7 @@
 // Three formats (docs/barcode.md has the full layout):
 //   1  fixed, 30 characters: company(13, left-aligned) grade(3) year(2) case(6) net(6)
 //   2  fixed, 43 characters: format 1, then lot/PO(10, left-aligned), alternate grade(3)
-//   3  variable: company|grade|year|case|net|lot[|alternate grade]
+//   3  variable: company|grade|year|case|net|lot[|alternate grade], longer codes allowed
 //
 // Every function here accepts any text at all (empty, blanks only, far too long, not
 // UTF-8) and then returns an empty text or 0; none of them throws. Leading and trailing
@@ -18,9 +18,13 @@ constexpr int Format1 = 1;
 constexpr int Format2 = 2;
 constexpr int Format3 = 3;
 
+// Widths of the fixed formats' text fields.
 constexpr int CompanyCodeWidth = 13;
 constexpr int GradeCodeWidth = 3;
 constexpr int LotPoWidth = 10;
+// Longest text fields of format 3 (a prized grade code may have up to 15 characters).
+constexpr int Format3GradeCodeMax = 15;
+constexpr int Format3LotPoMax = 20;
 constexpr int MaxCaseNumber = 999999;
 constexpr int MaxNetHundredths = 999999;
 

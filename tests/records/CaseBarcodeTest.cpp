@@ -63,8 +63,10 @@ TEST(CaseBarcode, ReadsEveryFieldOfWellFormedBarcodes) {
          2010, 12150, 90.0, "803", "B3"},
         {"format 3, blanks around fields", " RBH | 803 |2010| 12150 |90.41| L1 ", 3, true, "RBH",
          "803", 2010, 12150, 90.41, "L1", "803"},
-        {"format 3, long overall length", "ABCDEFGHIJKLM|ABC|2010|999999|9999.99|0123456789|XYZ", 3,
-         true, "ABCDEFGHIJKLM", "ABC", 2010, 999999, 9999.99, "0123456789", "XYZ"},
+        {"format 3, longest fields",
+         "ABCDEFGHIJKLM|CUTTERS-LIGHT-A|2010|999999|999999.99|LOT-0123456789-ABCDE|BUYER-GRADE-XYZ",
+         3, true, "ABCDEFGHIJKLM", "CUTTERS-LIGHT-A", 2010, 999999, 999999.99,
+         "LOT-0123456789-ABCDE", "BUYER-GRADE-XYZ"},
     };
     for (const Expected& e : cases) {
         ExpectFields(e);
@@ -102,8 +104,10 @@ TEST(CaseBarcode, ReadsWhatItCanOfBrokenBarcodes) {
          90, "", "803"},
         {"format 3, year outside the window", "RBH|803|1999|12|90|", 3, false, "RBH", "803", 0, 12,
          90, "", "803"},
-        {"format 3, lot too long", "RBH|803|2010|12|90|01234567890", 3, false, "RBH", "803", 2010,
-         12, 90, "", "803"},
+        {"format 3, lot too long", "RBH|803|2010|12|90|LOT-0123456789-ABCDEF", 3, false, "RBH",
+         "803", 2010, 12, 90, "", "803"},
+        {"format 3, grade too long", "RBH|CUTTERS-LIGHT-AB|2010|12|90|", 3, false, "RBH", "", 2010,
+         12, 90, "", ""},
         {"format 3, company too long", "ABCDEFGHIJKLMN|803|2010|12|90|", 3, false, "", "803", 2010,
          12, 90, "", "803"},
         {"format 3, negative net", "RBH|803|2010|12|-90|", 3, false, "RBH", "803", 2010, 12, 0, "",
@@ -137,9 +141,9 @@ TEST(CaseBarcode, AnyTextGivesAValueAndNeverAValidBarcode) {
         const int format = CaseBarcode::DecodeFormat(text);
         EXPECT_TRUE(format >= 1 && format <= 3);
         EXPECT_LE(CaseBarcode::CompanyCode(text).size(), CaseBarcode::CompanyCodeWidth);
-        EXPECT_LE(CaseBarcode::GradeCode(text).size(), CaseBarcode::GradeCodeWidth);
-        EXPECT_LE(CaseBarcode::LotPo(text).size(), CaseBarcode::LotPoWidth);
-        EXPECT_LE(CaseBarcode::AltGradeCode(text).size(), CaseBarcode::GradeCodeWidth);
+        EXPECT_LE(CaseBarcode::GradeCode(text).size(), CaseBarcode::Format3GradeCodeMax);
+        EXPECT_LE(CaseBarcode::LotPo(text).size(), CaseBarcode::Format3LotPoMax);
+        EXPECT_LE(CaseBarcode::AltGradeCode(text).size(), CaseBarcode::Format3GradeCodeMax);
         EXPECT_GE(CaseBarcode::GrowingYear(text), 0);
         EXPECT_GE(CaseBarcode::CaseNumber(text), 0);
         EXPECT_GE(CaseBarcode::NetWeight(text), 0.0);
@@ -242,14 +246,14 @@ TEST(CaseBarcode, EncodersRefuseWhatABarcodeCannotCarry) {
         {"non-ASCII company", "RBHÉ", "803", 2010, 1, 1, "", "B"},
         {"control character", "R\nB", "803", 2010, 1, 1, "", "B"},
         {"empty grade", "RBH", "", 2010, 1, 1, "", "B"},
-        {"grade too long", "RBH", "8031", 2010, 1, 1, "", "B"},
+        {"grade too long", "RBH", "CUTTERS-LIGHT-AB", 2010, 1, 1, "", "B"},
         {"year before window", "RBH", "803", 1999, 1, 1, "", "B"},
         {"year after window", "RBH", "803", 2100, 1, 1, "", "B"},
         {"case zero", "RBH", "803", 2010, 0, 1, "", "B"},
         {"case past six digits", "RBH", "803", 2010, 1000000, 1, "", "B"},
         {"net zero", "RBH", "803", 2010, 1, 0.004, "", "B"},
         {"net negative", "RBH", "803", 2010, 1, -5, "", "B"},
-        {"net too heavy", "RBH", "803", 2010, 1, 10000.0, "", "B"},
+        {"net too heavy", "RBH", "803", 2010, 1, 1000000.0, "", "B"},
         {"net not a number", "RBH", "803", 2010, 1, nan, "", "B"},
     };
     for (const Case& c : cases) {
@@ -266,7 +270,15 @@ TEST(CaseBarcode, EncodersRefuseWhatABarcodeCannotCarry) {
     EXPECT_EQ(CaseBarcode::EncodeFormat2("RBH", "803", 2010, 1, 1, "01234567890", "B"), "");
     EXPECT_EQ(CaseBarcode::EncodeFormat2("RBH", "803", 2010, 1, 1, "L", ""), "");
     EXPECT_EQ(CaseBarcode::EncodeFormat3("RBH", "803", 2010, 1, 1, "L|2", ""), "");
-    EXPECT_EQ(CaseBarcode::EncodeFormat3("RBH", "803", 2010, 1, 1, "L", "ABCD"), "");
+    EXPECT_EQ(CaseBarcode::EncodeFormat3("RBH", "803", 2010, 1, 1, "L", "BUYER-GRADE-XYZW"), "");
+    EXPECT_EQ(CaseBarcode::EncodeFormat3("RBH", "803", 2010, 1, 1, "LOT-0123456789-ABCDEF", ""),
+              "");
+    // What only the variable format can carry: long codes and lots, heavy cases.
+    EXPECT_EQ(CaseBarcode::EncodeFormat1("RBH", "C2LX", 2010, 1, 1), "");
+    EXPECT_EQ(CaseBarcode::EncodeFormat3("RBH", "C2LX", 2010, 1, 1, ""), "RBH|C2LX|2010|1|1.00|");
+    EXPECT_EQ(CaseBarcode::EncodeFormat1("RBH", "803", 2010, 1, 10000), "");
+    EXPECT_EQ(CaseBarcode::EncodeFormat3("RBH", "803", 2010, 1, 10000, ""),
+              "RBH|803|2010|1|10000.00|");
 }
 
 }  // namespace
