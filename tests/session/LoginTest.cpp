@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QUuid>
 
 #include <memory>
 
@@ -132,16 +133,21 @@ protected:
         return titles;
     }
 
+    // A user name of this test alone: PostgreSQL roles belong to the whole server, which
+    // tests running at the same time share.
+    QString N(const char* base) const { return QString::fromLatin1(base) + tag_; }
+
     std::unique_ptr<TestDatabase> db_;
     std::unique_ptr<frmUserLogin> screen_;
+    QString tag_ = QStringLiteral("_") + QUuid::createUuid().toString(QUuid::Id128).left(8);
 };
 
 TEST_P(LoginTest, GoodLoginCompletesTheSessionAndOpensTheBoard) {
-    const int userId = AddUser(QStringLiteral("alice"), QStringLiteral("s3cret"));
+    const int userId = AddUser(N("alice"), QStringLiteral("s3cret"));
     const int stationId = AddStation(QStringLiteral("pack1"), QStringLiteral("N"));
     frmUserLogin& screen = Screen(QStringLiteral("-SHOWBT -RBHRELABEL"));
 
-    ASSERT_TRUE(Login(QStringLiteral("alice"), QStringLiteral("s3cret")));
+    ASSERT_TRUE(Login(N("alice"), QStringLiteral("s3cret")));
 
     EXPECT_TRUE(MessageBox::shown().isEmpty());
     EXPECT_FALSE(screen.isVisible());
@@ -155,14 +161,14 @@ TEST_P(LoginTest, GoodLoginCompletesTheSessionAndOpensTheBoard) {
     EXPECT_TRUE(session.ShowDispatcher);
     EXPECT_TRUE(session.RbhRelabel);
     EXPECT_FALSE(session.SystemAdministrator);
-    EXPECT_EQ(Stored("LastUser").ToText(), "alice");
+    EXPECT_EQ(Stored("LastUser").ToText(), N("alice"));
 }
 
 TEST_P(LoginTest, WrongPasswordIsRefusedByTheDatabaseButTheLastUserIsSaved) {
-    AddUser(QStringLiteral("alice"), QStringLiteral("s3cret"));
+    AddUser(N("alice"), QStringLiteral("s3cret"));
     frmUserLogin& screen = Screen();
 
-    EXPECT_FALSE(Login(QStringLiteral("alice"), QStringLiteral("S3CRET")));
+    EXPECT_FALSE(Login(N("alice"), QStringLiteral("S3CRET")));
 
     ASSERT_EQ(MessageBox::shown().size(), 1);
     const ShownMessage shown = MessageBox::shown().first();
@@ -173,17 +179,17 @@ TEST_P(LoginTest, WrongPasswordIsRefusedByTheDatabaseButTheLastUserIsSaved) {
     EXPECT_TRUE(screen.isVisible());
     EXPECT_EQ(Box(screen, "txtPassword")->text(), "S3CRET");
     EXPECT_EQ(screen.focusWidget(), Box(screen, "txtPassword"));
-    EXPECT_EQ(Stored("LastUser").ToText(), "alice");
+    EXPECT_EQ(Stored("LastUser").ToText(), N("alice"));
     EXPECT_NE(Session::instance().CurrentUser(), nullptr);  // replaced even when refused
 }
 
 TEST_P(LoginTest, ARefusedPasswordIsRefusedAlsoAfterAnotherUserConnected) {
-    AddUser(QStringLiteral("alice"), QStringLiteral("s3cret"), QString());  // no app user
-    AddUser(QStringLiteral("bob"), QStringLiteral("b0b"));
+    AddUser(N("alice"), QStringLiteral("s3cret"), QString());  // no app user
+    AddUser(N("bob"), QStringLiteral("b0b"));
     Screen();
 
-    EXPECT_FALSE(Login(QStringLiteral("alice"), QStringLiteral("s3cret")));  // connects
-    EXPECT_FALSE(Login(QStringLiteral("bob"), QStringLiteral("wrong")));
+    EXPECT_FALSE(Login(N("alice"), QStringLiteral("s3cret")));  // connects
+    EXPECT_FALSE(Login(N("bob"), QStringLiteral("wrong")));
 
     EXPECT_EQ(ShownTitles(), QStringList({"Logon", "Invalid Login"}));
 }
@@ -223,10 +229,11 @@ TEST_P(LoginTest, UsersThatAreNotSetUpGetTheLogonMessage) {
         SCOPED_TRACE(c.label);
         MessageBox::clearShown();
         const int beeps = Platform::beepCount();
-        AddUser(c.login, QStringLiteral("pw-1"), QString::fromLatin1(c.active));
+        const QString login = c.login == std::string("SA") ? QStringLiteral("SA") : N(c.login);
+        AddUser(login, QStringLiteral("pw-1"), QString::fromLatin1(c.active));
         frmUserLogin& screen = Screen();
 
-        EXPECT_FALSE(Login(c.login, QStringLiteral("pw-1")));
+        EXPECT_FALSE(Login(login, QStringLiteral("pw-1")));
 
         ASSERT_EQ(MessageBox::shown().size(), 1);
         EXPECT_EQ(MessageBox::shown().first().text, kNotSetUp);
@@ -260,21 +267,21 @@ TEST_P(LoginTest, HostileUserNamesSelectExactlyTheirOwnRecord) {
 }
 
 TEST_P(LoginTest, BlanksAroundThePasswordAndTheUserNameAreDropped) {
-    AddUser(QStringLiteral("alice"), QStringLiteral("s3cret"));
+    AddUser(N("alice"), QStringLiteral("s3cret"));
     Screen();
 
-    EXPECT_TRUE(Login(QStringLiteral("  alice "), QStringLiteral("  s3cret   ")));
+    EXPECT_TRUE(Login("  " + N("alice") + " ", QStringLiteral("  s3cret   ")));
 
-    EXPECT_EQ(Stored("LastUser").ToText(), "alice");
+    EXPECT_EQ(Stored("LastUser").ToText(), N("alice"));
     EXPECT_TRUE(Session::instance().CurrentUser()->PasswordEquals(QStringLiteral("s3cret")));
 }
 
 TEST_P(LoginTest, TheUserRecordKeepsThePasswordThatLastOpenedTheConnection) {
     const int userId =
-        AddUser(QStringLiteral("alice"), QStringLiteral("new-one"), "Y", QStringLiteral("old-one"));
+        AddUser(N("alice"), QStringLiteral("new-one"), "Y", QStringLiteral("old-one"));
     Screen();
 
-    ASSERT_TRUE(Login(QStringLiteral("alice"), QStringLiteral("new-one")));
+    ASSERT_TRUE(Login(N("alice"), QStringLiteral("new-one")));
 
     User stored;
     stored.LoadWhere(QStringLiteral("UserId = ") + QString::number(userId));
@@ -304,7 +311,7 @@ TEST_P(LoginTest, TheStationIsFoundByTheCommandLineCode) {
         {"not plant, station missing", "-STATION:Pack2", "", false, false},
         {"not plant, station deleted", "-STATION:Pack2", "Y", true, false},
     };
-    AddUser(QStringLiteral("alice"), QStringLiteral("s3cret"));
+    AddUser(N("alice"), QStringLiteral("s3cret"));
     AddStation(QStringLiteral("Pack1"), QStringLiteral("N"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -314,7 +321,7 @@ TEST_P(LoginTest, TheStationIsFoundByTheCommandLineCode) {
         Session::instance().StationID = 0;
         Screen(QString::fromLatin1(c.commandLine));
 
-        EXPECT_TRUE(Login(QStringLiteral("alice"), QStringLiteral("s3cret"), QStringLiteral("2")));
+        EXPECT_TRUE(Login(N("alice"), QStringLiteral("s3cret"), QStringLiteral("2")));
 
         EXPECT_EQ(Session::instance().StationID, c.found ? stationId : 0);
         if (c.message) {
@@ -336,7 +343,7 @@ INSTANTIATE_TEST_SUITE_P(Engines, LoginTest,
 using LoginOnFileTest = LoginTest;
 
 TEST_P(LoginOnFileTest, MissingServerOrDatabaseSavesAndConnectsNothing) {
-    AddUser(QStringLiteral("alice"), QStringLiteral("s3cret"));
+    AddUser(N("alice"), QStringLiteral("s3cret"));
     struct Case {
         const char* server;
         const char* database;
@@ -350,7 +357,7 @@ TEST_P(LoginOnFileTest, MissingServerOrDatabaseSavesAndConnectsNothing) {
         Box(screen, "txtServer")->setText(c.server);
         Box(screen, "txtDatabase")->setText(c.database);
 
-        EXPECT_FALSE(Login(QStringLiteral("alice"), QStringLiteral("s3cret"), QStringLiteral("3")));
+        EXPECT_FALSE(Login(N("alice"), QStringLiteral("s3cret"), QStringLiteral("3")));
 
         ASSERT_EQ(MessageBox::shown().size(), 1);
         EXPECT_EQ(MessageBox::shown().first().text,
@@ -392,7 +399,7 @@ TEST_P(LoginOnFileTest, WithoutPlantModeTheShiftIsNotSaved) {
 }
 
 TEST_P(LoginOnFileTest, HostileTextInTheBoxesIsRefusedCleanly) {
-    AddUser(QStringLiteral("alice"), QStringLiteral("s3cret"));
+    AddUser(N("alice"), QStringLiteral("s3cret"));
     const QString texts[] = {
         QStringLiteral("'; DROP TABLE users; --"),
         QString(5000, QLatin1Char('x')),
@@ -410,15 +417,15 @@ TEST_P(LoginOnFileTest, HostileTextInTheBoxesIsRefusedCleanly) {
 }
 
 TEST_P(LoginOnFileTest, AFailingDatabaseCallEndsTheAttemptAndTheScreenStays) {
-    AddUser(QStringLiteral("alice"), QStringLiteral("s3cret"));
+    AddUser(N("alice"), QStringLiteral("s3cret"));
     db_->Exec(QStringLiteral("DROP TABLE users"));
     frmUserLogin& screen = Screen();
 
-    EXPECT_FALSE(Login(QStringLiteral("alice"), QStringLiteral("s3cret")));
+    EXPECT_FALSE(Login(N("alice"), QStringLiteral("s3cret")));
 
     ASSERT_EQ(MessageBox::shown().size(), 1);  // the unexpected-error message of the guard
     EXPECT_TRUE(screen.isVisible());
-    EXPECT_EQ(Stored("LastUser").ToText(), "alice");
+    EXPECT_EQ(Stored("LastUser").ToText(), N("alice"));
 }
 
 INSTANTIATE_TEST_SUITE_P(File, LoginOnFileTest, ::testing::Values(TestEngine::Sqlite),
