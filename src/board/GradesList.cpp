@@ -1,6 +1,7 @@
 #include "GradesList.h"
 
-#include <QStringList>
+#include "RunList.h"
+
 
 #include <algorithm>
 #include <cmath>
@@ -58,9 +59,8 @@ QString CaseWeightsText(double gross, double tare, double net, const QString& we
 QString GradeRowText(const QString& gradeCode, const QString& gradeTypeCode, int copies,
                      double gross, double tare, double net, const QString& weightUomCode,
                      const QString& fileFlag) {
-    return QStringList{gradeCode, gradeTypeCode, QString::number(copies),
-                       CaseWeightsText(gross, tare, net, weightUomCode), fileFlag}
-        .join(QLatin1Char('\t'));
+    return JoinColumns({gradeCode, gradeTypeCode, QString::number(copies),
+                        CaseWeightsText(gross, tare, net, weightUomCode), fileFlag});
 }
 
 QString RunDetailsCaption(int gradeCount) {

@@ -1,6 +1,5 @@
 #include "RunList.h"
 
-#include <QStringList>
 
 #include <array>
 
@@ -33,6 +32,12 @@ const RunStatus* FindStatus(const QString& statusCode) {
 
 }  // namespace
 
+QString JoinColumns(QStringList columns) {
+    for (QString& column : columns)
+        column.replace(QLatin1Char('\t'), QLatin1Char(' '));
+    return columns.join(QLatin1Char('\t'));
+}
+
 QString RunStatusCaption(const QString& statusCode) {
     const RunStatus* status = FindStatus(statusCode);
     return status ? QString::fromLatin1(status->caption) : QString();
@@ -55,13 +60,8 @@ QString FormatRunDate(const QDate& date) {
 QString RunRowText(const QString& customerCode, const QString& runGradeCode,
                    const QString& packGradeCode, const QDate& runDate, int runSequence,
                    const QString& statusCode) {
-    return QStringList{customerCode,
-                       runGradeCode,
-                       packGradeCode,
-                       FormatRunDate(runDate),
-                       QString::number(runSequence),
-                       RunStatusCaption(statusCode)}
-        .join(QLatin1Char('\t'));
+    return JoinColumns({customerCode, runGradeCode, packGradeCode, FormatRunDate(runDate),
+                        QString::number(runSequence), RunStatusCaption(statusCode)});
 }
 
 bool IsOpenRunText(const QString& rowText) {

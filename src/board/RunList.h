@@ -3,11 +3,16 @@
 #include <QColor>
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
 // The run list of the board: status captions and colours, the row text, the filters.
 // Plain functions, no widget, so the rules are tested on their own.
+
+// The row text of a list: the columns joined by TAB. A TAB inside a column's text becomes a
+// blank, so the row keeps its columns whatever the database holds.
+QString JoinColumns(QStringList columns);
 
 // The caption the board shows for a run prizing status code ("MI", "UN", "RL", "PR",
 // "CL"). Codes compare exactly; any other code has no caption (empty text).

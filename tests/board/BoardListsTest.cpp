@@ -46,6 +46,9 @@ TEST(RunList, DateIsYearMonthDayWithLeadingZeros) {
 TEST(RunList, RowTextIsSixColumnsJoinedByTab) {
     EXPECT_EQ(RunRowText("RBH", "B2F", "B2FX", QDate(2010, 9, 14), 7, "PR"),
               "RBH\tB2F\tB2FX\t2010/09/14\t7\tPrizing Now");
+    // Text from the database that holds a TAB stays in its own column.
+    EXPECT_EQ(RunRowText("A\tB", "'; --", "%_", QDate(2010, 9, 14), 1, "RL"),
+              "A B\t'; --\t%_\t2010/09/14\t1\tReleased");
     // An unknown status leaves the last column empty; the row keeps its six columns.
     EXPECT_EQ(RunRowText("", "", "", QDate(), -1, "ZZ"), "\t\t\t\t-1\t");
 }
@@ -94,6 +97,8 @@ TEST(GradesList, RowTextAndCaptions) {
     EXPECT_EQ(CaseWeightsText(210, 10, 200, "KG"), "210 / 10 / 200 KG");
     EXPECT_EQ(GradeRowText("B2F", "LEAF", 3, 210, 10, 200, "KG", GradeFileFlag("")),
               "B2F\tLEAF\t3\t210 / 10 / 200 KG\tNO");
+    EXPECT_EQ(GradeRowText("G\t1", "T", 1, 1, 0, 1, "K\tG", "Yes"),
+              "G 1\tT\t1\t1 / 0 / 1 K G\tYes");
     EXPECT_EQ(GradeFileFlag("case.btw"), "Yes");
     EXPECT_EQ(GradeFileBackground("NO"), QColor(255, 255, 0));
     EXPECT_EQ(GradeFileBackground("Yes"), std::nullopt);
