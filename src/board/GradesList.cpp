@@ -2,7 +2,6 @@
 
 #include "RunList.h"
 
-
 #include <algorithm>
 #include <cmath>
 

@@ -1,6 +1,5 @@
 #include "RunList.h"
 
-
 #include <array>
 
 namespace {
