@@ -2,10 +2,16 @@
 
 #include "CRegAPI.h"
 #include "CaseBarcode.h"
+#include "Container.h"
 #include "Criteria.h"
 #include "Database.h"
 #include "DemoPlant.h"
+#include "Grade.h"
+#include "GradeCaseListEntry.h"
+#include "PrizedHeader.h"
+#include "PrizingGradeStatus.h"
 #include "TestDatabase.h"
+#include "User.h"
 
 #include <gtest/gtest.h>
 
@@ -114,6 +120,8 @@ protected:
             ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
             db = Database::OpenSqliteFile(home.Path("demo.db"), "demo-content");
             ASSERT_TRUE(db.isOpen());
+            ASSERT_TRUE(
+                Database::Connect("(local)", home.Path("demo.db"), "supervisor", DemoPassword));
             return;
         }
         if (!TestDatabase::PostgresAvailable()) {
@@ -127,6 +135,9 @@ protected:
     void TearDown() override {
         db = QSqlDatabase();
         Database::CloseConnection("demo-content");
+        if (!server) {
+            Database::Disconnect();
+        }
     }
 
     int Count(const QString& from, const QString& criteria) {
@@ -218,8 +229,50 @@ TEST_P(DemoPlantContent, CoversWhatTheScreensShow) {
     EXPECT_EQ(Count("users", "UserName = 'sa'"), 0);  // sa logs in as the built-in administrator
 }
 
-// The checks of a scan, with the criteria texts the scan screen builds, in its order. The
-// answer is the first that fails, or "Scanned OK!".
+// The checks of a scan through the record library, with the criteria texts the scan screen
+// builds, in its order. The answer is the first check that fails, or "Scanned OK!".
+QString ScanAnswer(const QString& scanned) {
+    PrizedHeader header;
+    header.DecodeFormat(scanned);
+    int unused = 0;
+    if (!header.DecodeValid(scanned, unused)) {
+        return QStringLiteral("Please Scan Again!");
+    }
+    Grade grade;
+    grade.LoadWhere(
+        "DeletedFlag = 'N' AND PrizedCompanyCode = " + SqlText(header.DecodeCompanyCode(scanned)) +
+        " AND PrizedGradeCode = " + SqlText(header.DecodeGradeCode(scanned)) +
+        " AND GrowingYear = " + QString::number(header.DecodeGrowingYear(scanned, 0)));
+    if (grade.RecordCount() == 0 || grade.EndOfSet()) {
+        return QStringLiteral("Can't Find");
+    }
+    const QString gradeId = QString::number(grade.GradeId());
+    GradeCaseListEntry profiles;
+    profiles.LoadWhere("GradeId = " + gradeId +
+                       " AND NetWeight = " + QString::number(header.DecodeNetWeight(scanned, 0)));
+    if (profiles.RecordCount() == 0 || profiles.EndOfSet()) {
+        return QStringLiteral("No Case Profile");
+    }
+    if (grade.GrowingYear() != header.DecodeGrowingYear(scanned, 0)) {
+        return QStringLiteral("Growing Year Mismatch");
+    }
+    Container cases;
+    cases.LoadWhere("DeletedFlag = 'N' AND ContainerNumber = " +
+                    QString::number(header.DecodeCaseNumber(scanned, 0)) +
+                    " AND ContainerStatus = 'IN'  AND GradeId = " + gradeId);
+    if (cases.RecordCount() > 0) {
+        return QStringLiteral("In Inventory");
+    }
+    PrizingGradeStatus prizing;
+    prizing.LoadWhere(
+        "PrizedGradeCode = " + SqlText(grade.PrizedGradeCode()) + " AND PrizingStatus In (2, 1)", 1,
+        0, 0);
+    if (prizing.RecordCount() > 0) {
+        return QStringLiteral("Currently Prizing");
+    }
+    return QStringLiteral("Scanned OK!");
+}
+
 TEST_P(DemoPlantContent, SampleBarcodeScansOkAndOthersFailWhereTheyShould) {
     struct Case {
         QString scanned;
@@ -228,46 +281,46 @@ TEST_P(DemoPlantContent, SampleBarcodeScansOkAndOthersFailWhereTheyShould) {
     const std::vector<Case> cases = {
         {SampleBarcode, "Scanned OK!"},
         {CaseBarcode::EncodeFormat1("RBH", "803", 2010, 12149, 90.41), "In Inventory"},
+        {CaseBarcode::EncodeFormat1("RBH", "803", 2010, 12155, 90.41), "Scanned OK!"},  // shipped
         {CaseBarcode::EncodeFormat1("RBH", "803", 2010, 12150, 90.40), "No Case Profile"},
         {CaseBarcode::EncodeFormat1("RBH", "803", 2011, 12150, 90.41), "Can't Find"},
         {CaseBarcode::EncodeFormat1("RBH", "805", 2011, 900, 200), "Currently Prizing"},
         {CaseBarcode::EncodeFormat1("RBH", "804", 2010, 900, 200), "Currently Prizing"},
         {CaseBarcode::EncodeFormat3("O'N", "B2O", 2011, 77, 90.41, "PO 1"), "Scanned OK!"},
         {CaseBarcode::EncodeFormat1("OLD", "701", 2010, 5, 90.41), "Can't Find"},
+        {SampleBarcode.left(29), "Please Scan Again!"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.scanned.toStdString());
-        ASSERT_TRUE(CaseBarcode::DecodeValid(c.scanned));
-        QSqlQuery grade(db);
-        ASSERT_TRUE(grade.exec(
-            QStringLiteral("SELECT GradeId, GrowingYear, PrizedGradeCode FROM grade WHERE %1")
-                .arg("DeletedFlag = 'N' AND PrizedCompanyCode = " +
-                     SqlText(CaseBarcode::CompanyCode(c.scanned)) + " AND PrizedGradeCode = " +
-                     SqlText(CaseBarcode::GradeCode(c.scanned)) + " AND GrowingYear = " +
-                     QString::number(CaseBarcode::GrowingYear(c.scanned)))));
-        QString answer = "Scanned OK!";
-        if (!grade.next()) {
-            answer = "Can't Find";
-        } else {
-            const QString gradeId = grade.value(0).toString();
-            const QString net = QString::number(CaseBarcode::NetWeight(c.scanned));
-            const QString caseNumber = QString::number(CaseBarcode::CaseNumber(c.scanned));
-            if (Count("vgradecaselist", "GradeId = " + gradeId + " AND NetWeight = " + net) == 0) {
-                answer = "No Case Profile";
-            } else if (grade.value(1).toInt() != CaseBarcode::GrowingYear(c.scanned)) {
-                answer = "Growing Year Mismatch";
-            } else if (Count("container",
-                             "DeletedFlag = 'N' AND ContainerNumber = " + caseNumber +
-                                 " AND ContainerStatus = 'IN'  AND GradeId = " + gradeId) > 0) {
-                answer = "In Inventory";
-            } else if (Count("vprizinggradestatus", "PrizedGradeCode = '" +
-                                                        grade.value(2).toString() +
-                                                        "' AND PrizingStatus In (2, 1)") > 0) {
-                answer = "Currently Prizing";
-            }
-        }
-        EXPECT_EQ(answer, QString::fromLatin1(c.answer));
+        EXPECT_EQ(ScanAnswer(c.scanned), QString::fromLatin1(c.answer));
     }
+}
+
+// The rights as the permission check of the program reads them.
+TEST_P(DemoPlantContent, UsersHoldTheirRights) {
+    struct Case {
+        const char* user;
+        const char* right;
+        short result;
+    };
+    const std::vector<Case> cases = {
+        {"supervisor", "Can Update Grade Cases", 1},
+        {"operator", "Can Update Grade Cases", 0},
+        {"former", "Can Update Grade Cases", 0},
+        {"supervisor", "Can Rename Grades", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.user) + " / " + c.right);
+        User user;
+        user.LoadWhere("UserName = " + SqlText(QString::fromLatin1(c.user)));
+        ASSERT_FALSE(user.EndOfSet());
+        short result = -1;
+        user.CheckPermission(QString::fromLatin1(c.right), -1, result);
+        EXPECT_EQ(result, c.result);
+    }
+    User manager;
+    manager.LoadWhere("UserName = 'manager'");
+    EXPECT_EQ(manager.AdministratorFlag(), "Y");
 }
 
 TEST_P(DemoPlantContent, NewRowsGetKeysPastTheDemoRows) {
