@@ -150,7 +150,11 @@ int Create(const QStringList& arguments, Io& io) {
                  QString::fromLatin1(DemoPlant::Password)));
 }
 
-int AddLogin(const QStringList& arguments, Io& io) {
+// add-login and set-password: a login name and a password read for it.
+using LoginChange = EmbeddedDatabase::Outcome (*)(const QString& path, const QString& login,
+                                                  const QString& password);
+
+int ChangeLogin(const QStringList& arguments, Io& io, LoginChange change, const char* done) {
     const Words words = Split(arguments, {}, 2);
     const QString login = words.positional.at(1);
     CheckName(QStringLiteral("login name"), login);
@@ -159,21 +163,15 @@ int AddLogin(const QStringList& arguments, Io& io) {
     if (!password) {
         return Failed;
     }
-    return Report(io, EmbeddedDatabase::AddLogin(path, login, *password),
-                  QStringLiteral("Login %1 added.").arg(login));
+    return Report(io, change(path, login, *password), QString::fromLatin1(done).arg(login));
+}
+
+int AddLogin(const QStringList& arguments, Io& io) {
+    return ChangeLogin(arguments, io, EmbeddedDatabase::AddLogin, "Login %1 added.");
 }
 
 int SetPassword(const QStringList& arguments, Io& io) {
-    const Words words = Split(arguments, {}, 2);
-    const QString login = words.positional.at(1);
-    CheckName(QStringLiteral("login name"), login);
-    const QString path = EmbeddedDatabase::ResolvePath(words.positional.at(0));
-    const std::optional<QString> password = AskPassword(io, login, true);
-    if (!password) {
-        return Failed;
-    }
-    return Report(io, EmbeddedDatabase::SetPassword(path, login, *password),
-                  QStringLiteral("Password of %1 set.").arg(login));
+    return ChangeLogin(arguments, io, EmbeddedDatabase::SetPassword, "Password of %1 set.");
 }
 
 int AddUser(const QStringList& arguments, Io& io) {
