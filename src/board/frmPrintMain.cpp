@@ -49,15 +49,17 @@ frmPrintMain::frmPrintMain(QWidget* parent)
     connect(ui->cmdClose, &QPushButton::clicked, this,
             [this] { Guarded(this, [this] { close(); }); });
 
-    LoadBoard();
+    // A failing first load is shown like any handler's failure; the board still opens, and
+    // Refresh or the timer try again.
+    prizingRun_ = std::make_unique<PrizingRun>();
+    gradeStages_ = std::make_unique<PrizedHeaderStage>();
+    Guarded(this, [this] { LoadBoard(); });
     tmrRefresh->start();
 }
 
 frmPrintMain::~frmPrintMain() = default;
 
 void frmPrintMain::LoadBoard() {
-    prizingRun_ = std::make_unique<PrizingRun>();
-    gradeStages_ = std::make_unique<PrizedHeaderStage>();
     tickCount_ = 0;
     PopulateRuns();
     if (ui->fplRun->RowCount() > 0)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "FormServices.h"
 #include "MessageBox.h"
 #include "ModalRunner.h"
 #include "MultiColumnList.h"
@@ -331,6 +332,22 @@ TEST_P(BoardScreenTest, ClosingTheBoardEndsTheProgram) {
     EXPECT_FALSE(board.isVisible());
     EXPECT_FALSE(board.tmrRefresh->isActive());
     EXPECT_EQ(board.CurrentRun(), nullptr);  // the board's records are released
+}
+
+TEST_P(BoardScreenTest, AFailingFirstLoadIsShownAndTheBoardStillOpens) {
+    AddRun(1, "RL");
+    db_->Exec("DROP VIEW vrunlist");
+    frmPrintMain& board = Board();
+
+    EXPECT_EQ(MessageBox::shown().size(), 1);
+    EXPECT_TRUE(board.isVisible());
+    EXPECT_EQ(Runs()->RowCount(), 0);
+    EXPECT_EQ(BusyCount(), 0);
+
+    Find<QPushButton>("cmdRefresh")->click();  // fails again, and the board stays
+    EXPECT_EQ(MessageBox::shown().size(), 2);
+    EXPECT_TRUE(board.isVisible());
+    EXPECT_EQ(BusyCount(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(File, BoardScreenTest, ::testing::Values(TestEngine::Sqlite),
