@@ -369,25 +369,50 @@ void SetServerLogin(QSqlDatabase db, const QString& loginName, const QString& pa
     const bool known = exists.next() && exists.value(0).toInt() > 0;
     exists.finish();
     QSqlQuery statement =
-        run(QStringLiteral("SELECT format(?, CAST(? AS text), CAST(? AS text)), "
-                           "format('%I', CAST(? AS text)), format('%I', current_database())"),
-            {known ? QStringLiteral("ALTER ROLE %I LOGIN PASSWORD %L")
-                   : QStringLiteral("CREATE ROLE %I LOGIN PASSWORD %L"),
-             name, secret.text(), name});
+        run(QStringLiteral("SELECT format('CREATE ROLE %I LOGIN PASSWORD %L', CAST(? AS text), "
+                           "CAST(? AS text)), format('ALTER ROLE %I LOGIN PASSWORD %L', "
+                           "CAST(? AS text), CAST(? AS text)), format('%I', CAST(? AS text)), "
+                           "format('%I', current_database())"),
+            {name, secret.text(), name, secret.text(), name});
     statement.next();
-    QString roleSql = statement.value(0).toString();
-    const QString role = statement.value(1).toString();
-    const QString database = statement.value(2).toString();
+    QString create = statement.value(0).toString();
+    QString alter = statement.value(1).toString();
+    const QString role = statement.value(2).toString();
+    const QString database = statement.value(3).toString();
     statement.finish();
-    run(roleSql);
-    sodium_memzero(roleSql.data(), static_cast<size_t>(roleSql.size()) * sizeof(QChar));
-    for (const QString& grant :
-         {QStringLiteral("GRANT CONNECT ON DATABASE %2 TO %1"),
-          QStringLiteral("GRANT USAGE ON SCHEMA public, dbo TO %1"),
-          QStringLiteral(
-              "GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO %1"),
-          QStringLiteral("GRANT USAGE, SELECT ON ALL SEQUENCES IN SCHEMA public TO %1"),
-          QStringLiteral("GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA dbo TO %1")}) {
+    auto wipe = [](QString& text) {
+        sodium_memzero(text.data(), static_cast<size_t>(text.size()) * sizeof(QChar));
+    };
+    try {
+        if (known) {
+            run(alter);
+        } else {
+            try {
+                run(create);
+            } catch (const RecordError&) {
+                run(alter);  // another session created it meanwhile
+            }
+        }
+    } catch (...) {
+        wipe(create);
+        wipe(alter);
+        throw;
+    }
+    wipe(create);
+    wipe(alter);
+    // Operators work on the plant's data; who may log in and who holds which right is
+    // not theirs to change: they may only replace the stored password hash of users.
+    for (const QString& grant : {
+             QStringLiteral("GRANT CONNECT ON DATABASE %2 TO %1"),
+             QStringLiteral("GRANT USAGE ON SCHEMA public, dbo TO %1"),
+             QStringLiteral(
+                 "GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO %1"),
+             QStringLiteral("REVOKE INSERT, UPDATE, DELETE ON users, rights, userrights, "
+                            "schemaversion FROM %1"),
+             QStringLiteral("GRANT UPDATE (Password) ON users TO %1"),
+             QStringLiteral("GRANT USAGE, SELECT ON ALL SEQUENCES IN SCHEMA public TO %1"),
+             QStringLiteral("GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA dbo TO %1"),
+         }) {
         run(QString(grant)
                 .replace(QStringLiteral("%1"), role)
                 .replace(QStringLiteral("%2"), database));

@@ -66,7 +66,8 @@ namespace Database {
 
 // On a PostgreSQL database opened by a role that may create roles: creates the login
 // role (or sets its password) and grants it the use of this database's tables, views,
-// sequences and functions. The password goes to the server only.
+// sequences and functions. The role may read but not change users, rights and their
+// holders, except the stored password hash of users. The password goes to the server only.
 void SetServerLogin(QSqlDatabase db, const QString& loginName, const QString& password);
 
 }  // namespace Database

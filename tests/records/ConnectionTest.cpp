@@ -5,6 +5,7 @@
 #include "PlantFixture.h"
 #include "PrizedCase.h"
 #include "RecordError.h"
+#include "User.h"
 
 #include <QDir>
 #include <QFile>
@@ -109,6 +110,25 @@ TEST_P(ConnectionTest, TwoConnectionsCreatingOverlappingRangesLoseAndDuplicateNo
     EXPECT_EQ(plant.Count(QStringLiteral("SELECT COUNT(DISTINCT ContainerNumber) FROM container")),
               9000);
     EXPECT_EQ(plant.Count(QStringLiteral("SELECT MAX(ContainerNumber) FROM container")), 9000);
+}
+
+TEST_P(ConnectionTest, AServerOperatorCanChangeAPasswordButNotTheRights) {
+    if (GetParam() != TestEngine::Postgres) {
+        GTEST_SKIP() << "an embedded file is the station's own: its logins may change it all";
+    }
+    db->Insert(QStringLiteral("users"), QStringLiteral("UserId"),
+               QStringLiteral("UserName, AdministratorFlag"),
+               {QStringLiteral("op2"), QStringLiteral("N")});
+    db->AddLogin(QStringLiteral("op2"), QStringLiteral("pw2"));
+    ASSERT_TRUE(db->ConnectAs(QStringLiteral("op2"), QStringLiteral("pw2")));
+    User user;
+    ASSERT_TRUE(user.LoadWhere(QStringLiteral("UserName = 'op2'")));
+    user.SetPassword(QStringLiteral("pw2"));
+    EXPECT_NO_THROW(user.Save());
+    user.SetAdministratorFlag(QStringLiteral("Y"));
+    EXPECT_THROW(user.Save(), RecordError);
+    EXPECT_EQ(db->Scalar(QStringLiteral("SELECT AdministratorFlag FROM users")).toString(),
+              QStringLiteral("N"));
 }
 
 INSTANTIATE_ON_BOTH_ENGINES(ConnectionTest);

@@ -91,6 +91,7 @@ protected:
         db_->AddLogin(name, password);
         if (active.isEmpty())
             return 0;
+        db_->ConnectAsAdmin();  // an operator login may not add application users
         User user;
         user.AddNew();
         user.SetUserName(name);
