@@ -45,6 +45,12 @@ public:
     QString Path() const { return m_temporary; }
 
     void MoveIntoPlace() {
+        // The file holds the logins' password hashes: only its owner reads it.
+        if (!QFile::setPermissions(m_temporary, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+            throw RecordError(
+                QStringLiteral("The file %1 could not be made private; nothing was changed.")
+                    .arg(m_target));
+        }
         // QFile::rename never replaces an existing file: a database that appeared
         // meanwhile is kept, and this one is dropped.
         if (!QFile::rename(m_temporary, m_target)) {

@@ -154,6 +154,10 @@ TEST_F(AdminDatabaseTest, PasswordsFromStandardInput) {
 
 TEST_F(AdminDatabaseTest, LoginsAndPasswords) {
     EXPECT_TRUE(CanLogin(path, "sa", "sa-secret"));
+    // Only its owner may read the password hashes.
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                            QFileDevice::ReadOther | QFileDevice::WriteOther;
+    EXPECT_FALSE(QFileInfo(path).permissions() & others);
     // A stored password is a hash, never the text.
     EXPECT_TRUE(Scalar("SELECT PasswordHash FROM logins WHERE LoginName = 'sa'")
                     .toString()
