@@ -303,6 +303,13 @@ void CreateLocalDatabase(const QString& path, const QString& loginName, const QS
             }
             Schema::Migrate(db);
             SetLocalLogin(db, loginName.trimmed(), secret.text());
+            // Write-ahead logging: the label dispatcher can read while a station writes.
+            QSqlQuery wal(db);
+            if (!wal.exec(QStringLiteral("PRAGMA journal_mode = WAL"))) {
+                throw RecordError(QStringLiteral("The Database File %1 Cannot Be Set Up: %2")
+                                      .arg(path, wal.lastError().text()));
+            }
+            wal.finish();
             db.close();
         }
         RemoveConnection(connection);
@@ -312,7 +319,9 @@ void CreateLocalDatabase(const QString& path, const QString& loginName, const QS
     } catch (...) {
         RemoveConnection(connection);
         QFile::remove(temporary);
-        QFile::remove(temporary + QStringLiteral("-journal"));
+        for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+            QFile::remove(temporary + QString::fromLatin1(suffix));
+        }
         throw;
     }
 }

@@ -502,6 +502,70 @@ TEST_P(RulesTest, CaseLabelViewCarriesABarcodeThatReadsBack) {
     }
 }
 
+TEST_P(RulesTest, StageLocationAndStemViewsCarryWhatTheScreensRead) {
+    const int stemType = plant->GradeType(QStringLiteral("STEM"), QStringLiteral("STEM"));
+    const int stem = plant->Grade(QStringLiteral("ST1"), company, 2010, QStringLiteral("RBH"),
+                                  QStringLiteral("ST1"), stemType);
+    const int run = plant->Run(QStringLiteral("PR"), 1, QDate(2004, 3, 5));
+    plant->Stage(run, gradeId, profile, 3);
+    plant->Stage(run, stem, profile, 1, QStringLiteral("N"));
+    PrizedHeaderStage stages;
+    stages.LoadWhere(QStringLiteral("IncludeFlag = 'Y' AND ProductionRunId = %1").arg(run));
+    ASSERT_EQ(stages.RecordCount(), 1);
+    EXPECT_EQ(stages.GradeCode(), QStringLiteral("803F"));
+    EXPECT_EQ(stages.ShownGradeCode(), QStringLiteral("803F"));
+    EXPECT_EQ(stages.CompanyCode(), QStringLiteral("RBH"));
+    EXPECT_EQ(stages.CropYear(), 2010);
+    EXPECT_EQ(stages.Copies(), 3);
+    EXPECT_DOUBLE_EQ(stages.GrossWeight(), 92.41);
+    EXPECT_EQ(stages.WeightUomCode(), QStringLiteral("KG"));
+    EXPECT_EQ(stages.PrizingStatus(), QStringLiteral("PR"));
+    stages.SetCopies(4);
+    stages.Save();
+    EXPECT_EQ(stages.Copies(), 4);
+    EXPECT_EQ(stages.GradeCode(), QStringLiteral("803F"));  // read back through the view
+
+    // The stem label query of a run, for all grades and for one.
+    QSqlDatabase connection = Database::Connection();
+    QSqlQuery stems(connection);
+    ASSERT_TRUE(stems.exec(QStringLiteral("select *  from vprizinggrade where productionrunid = %1 "
+                                          "AND Category in ('STEM', 'BYPRODUCT') ")
+                               .arg(run)));
+    ASSERT_TRUE(stems.next());
+    EXPECT_EQ(stems.value(QStringLiteral("gradecode")).toString(), QStringLiteral("ST1"));
+    EXPECT_FALSE(stems.next());
+    ASSERT_TRUE(stems.exec(
+        QStringLiteral(
+            "select GradeCode, PrizedGradeCode, PrizedCompanyCode, ProductionDate, "
+            "ProductionGradeCode, CropYear, grossweight, tareweight, netweight, "
+            "PrizedUOM, ShiftNumber, CompanyCode  from vprizinggrade where "
+            "productionrunid = %1 AND Category in ('STEM', 'BYPRODUCT')  AND GradeId = %2")
+            .arg(run)
+            .arg(stem)));
+    ASSERT_TRUE(stems.next());
+    EXPECT_EQ(stems.value(9).toString(), QStringLiteral("KG"));
+    EXPECT_EQ(stems.value(10).toInt(), 2);
+    stems.finish();
+
+    const int growing =
+        db->Insert(QStringLiteral("location"), QStringLiteral("LocationId"),
+                   QStringLiteral("LocationCode, LocationName, LocationTypeId, "
+                                  "CompanyId, Address, City, ProvinceState"),
+                   {QStringLiteral("L1"), QStringLiteral("North Farm"), 1, company,
+                    QStringLiteral("1 Road"), QStringLiteral("Kent"), QStringLiteral("ON")});
+    GrowingLocation location;
+    location.LoadWhere(QStringLiteral("LocationCode = 'l1' AND LocationTypeId = 1"));
+    EXPECT_EQ(location.DisplayText(), QStringLiteral("L1 (North Farm)"));
+    location.Clear();
+    EXPECT_EQ(location.LocationId(), 0);
+    EXPECT_EQ(location.DisplayText(), QString());
+    Location place;
+    place.LoadWhere(QStringLiteral("LocationId = %1").arg(growing));
+    EXPECT_EQ(place.CompanyName(), QStringLiteral("Company"));
+    EXPECT_EQ(QStringList({place.PlaceText1(), place.PlaceText2(), place.PlaceText3()}).join(u' '),
+              QStringLiteral("1 Road Kent ON"));
+}
+
 INSTANTIATE_ON_BOTH_ENGINES(RulesTest);
 
 }  // namespace
