@@ -5,6 +5,7 @@
 #include "Company.h"
 #include "Criteria.h"
 #include "FormServices.h"
+#include "LoginSettings.h"
 #include "MessageBox.h"
 #include "Numeric.h"
 #include "Platform.h"
@@ -19,16 +20,6 @@
 namespace {
 
 const QString SystemAdministratorName = QStringLiteral("sa");
-
-// The store keeps a numeric text as a number. A text that would not read back the same
-// (a user named 007 would come back as 7) stays a text, so the box shows what was typed.
-void SaveTextSetting(CRegAPI& settings, const QString& key, const QString& text) {
-    const std::optional<std::int32_t> number = NumericToInt32(text);
-    std::int32_t valueType = REG_SZ;
-    if (number && QString::number(*number) == text)
-        valueType = REG_DWORD;
-    settings.SaveSetting(kRegAppName, kRegSection, key, SettingValue(text), valueType);
-}
 
 }  // namespace
 
@@ -114,9 +105,9 @@ void LoginProcedure::SaveLastUser(const Values& values) {
     settings_ = std::make_unique<CRegAPI>();
     settings_->SetRootKey(HKEY_CURRENT_USER);
     settings_->SetBaseKeyPath(kRegBasePath);
-    SaveTextSetting(*settings_, QStringLiteral("LastUser"), values.userName);
+    SaveSettingText(*settings_, QStringLiteral("LastUser"), values.userName);
     if (session_.PlantMode)
-        SaveTextSetting(*settings_, QStringLiteral("Shift"), values.shift);
+        SaveSettingText(*settings_, QStringLiteral("Shift"), values.shift);
 }
 
 bool LoginProcedure::OpenConnection(const Values& values) {

@@ -1,6 +1,7 @@
 #include "LoginSettings.h"
 
 #include "FormServices.h"
+#include "Numeric.h"
 
 CRegAPI OpenSettingsStore() {
     CRegAPI store;
@@ -24,7 +25,16 @@ LoginSettings ReadLoginSettings(bool plantMode) {
     return settings;
 }
 
+void SaveSettingText(CRegAPI& store, const QString& valueName, const QString& boxText) {
+    const QString text = TrimBlanks(boxText);
+    const std::optional<std::int32_t> number = NumericToInt32(text);
+    std::int32_t valueType = REG_SZ;
+    if (number && QString::number(*number) == text)
+        valueType = REG_DWORD;
+    store.SaveSetting(kRegAppName, kRegSection, valueName, SettingValue(text), valueType);
+}
+
 void SaveSettingText(const QString& valueName, const QString& boxText) {
     CRegAPI store = OpenSettingsStore();
-    store.SaveSetting(kRegAppName, kRegSection, valueName, TrimBlanks(boxText));
+    SaveSettingText(store, valueName, boxText);
 }

@@ -23,5 +23,8 @@ LoginSettings ReadLoginSettings(bool plantMode);
 QString ReadSettingText(const QString& valueName);
 
 // Saves a value as typed in a box: trimmed, then stored with the store's type rule (a
-// numeric text as a number, anything else, an empty text too, as text).
+// numeric text as a number, anything else, an empty text too, as text). A numeric text
+// that would not read back as typed (a user or database named 007 would come back as 7)
+// stays a text, so the box shows again exactly what was typed.
+void SaveSettingText(CRegAPI& store, const QString& valueName, const QString& boxText);
 void SaveSettingText(const QString& valueName, const QString& boxText);

@@ -310,6 +310,8 @@ TEST_F(SystemSettings, OkStoresTheTrimmedBoxesWithTheTypeRule) {
          QStringLiteral("plant-db"), QStringLiteral("tolvane")},
         {"numeric database", QStringLiteral("10.1.2.3"), QStringLiteral("2008"),
          QStringLiteral("10.1.2.3"), 2008},
+        {"a name that would not read back as a number", QStringLiteral("1e3"),
+         QStringLiteral("007"), QStringLiteral("1e3"), QStringLiteral("007")},
         {"hostile text", QStringLiteral("db'; DROP TABLE x; --"), QStringLiteral("%_\"\\"),
          QStringLiteral("db'; DROP TABLE x; --"), QStringLiteral("%_\"\\")},
     };
