@@ -9,6 +9,11 @@
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Where the programs under test (tolvane-admin, Quillon) and the source tree are.
+    if (qEnvironmentVariableIsEmpty("TOLVANE_BIN_DIR"))
+        qputenv("TOLVANE_BIN_DIR", TOLVANE_DEFAULT_BIN_DIR);
+    if (qEnvironmentVariableIsEmpty("TOLVANE_SOURCE_DIR"))
+        qputenv("TOLVANE_SOURCE_DIR", TOLVANE_DEFAULT_SOURCE_DIR);
     QTemporaryDir home;
     if (qEnvironmentVariableIsEmpty("TOLVANE_KEEP_HOME")) {
         qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
