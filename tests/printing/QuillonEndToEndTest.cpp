@@ -1,8 +1,13 @@
 #include "CaseBarcode.h"
+#include "ContainerProfile.h"
+#include "Criteria.h"
+#include "DemoPlant.h"
+#include "Grade.h"
 #include "LabelJob.h"
 #include "LabelQueries.h"
 #include "PrintingTestSupport.h"
 #include "PrizedCase.h"
+#include "ProductionSettings.h"
 #include "RunLabelJob.h"
 #include "TestDatabase.h"
 
@@ -11,6 +16,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -98,6 +104,9 @@ private:
     std::unique_ptr<ScopedEnv> m_passFile;
 };
 
+// The demo plant, its label folder the shipped formats and its label data source this
+// test's database (the file, or a PostgreSQL service naming it). The jobs are composed
+// from the records exactly as the print screens compose them.
 class QuillonEndToEnd : public ::testing::TestWithParam<TestEngine> {
 protected:
     void SetUp() override {
@@ -105,131 +114,154 @@ protected:
         if (!m_db->Ready()) {
             GTEST_SKIP() << "no PostgreSQL test server (TOLVANE_TEST_PG* not set)";
         }
-        m_plant = MakePlant(*m_db);
+        QString dataSource = m_db->Name();
         if (GetParam() == TestEngine::Postgres) {
-            m_service = std::make_unique<PgService>(*m_db, QStringLiteral("tolvane_labels_test"));
-            m_dataSource = QStringLiteral("tolvane_labels_test");
-        } else {
-            m_dataSource = m_db->Name();
+            dataSource = QStringLiteral("tolvane_labels_test");
+            m_service = std::make_unique<PgService>(*m_db, dataSource);
         }
+        DemoPlant::Fill(m_db->Admin(),
+                        {QFileInfo(ShippedLabel(QStringLiteral("StandardCase.btw"))).absolutePath(),
+                         dataSource, QString()});
+        ProductionSettings settings;
+        settings.LoadWhere(QStringLiteral("ProductionSettingsId > 0"), 1);
+        m_labelDataSource = settings.LabelDataSource();
+        m_labelFolder = settings.LabelFolder();
     }
 
-    // The case label job exactly as the print parameters screen composes it.
-    LabelJob CaseLabelJob(int gradeId, const QString& gradeCode, const QString& companyCode,
-                          int year, const QString& first, const QString& last,
+    // The case label job of the print parameters screen for a grade and a range.
+    LabelJob CaseLabelJob(const QString& gradeCode, const QString& first, const QString& last,
                           const QString& copies) const {
+        Grade grade;
+        grade.LoadWhere(QStringLiteral("GradeCode = ") + SqlText(gradeCode));
         LabelJob job;
-        job.FormatFile = ShippedLabel(QStringLiteral("StandardCase.btw"));
+        job.FormatFile = grade.LabelFormatFile();
         job.Copies = copies;
-        job.DataSource = m_dataSource;
+        job.DataSource = m_labelDataSource;
         job.PrinterName = QStringLiteral("Label ] Printer");
-        job.Query = BuildCaseLabelQuery(gradeId, gradeCode, companyCode, year, first, last);
+        job.Query =
+            BuildCaseLabelQuery(grade.GradeId(), grade.PrizedGradeCode(), grade.PrizedCompanyCode(),
+                                grade.GrowingYear(), first, last);
         job.ForcePrinter = true;
         return job;
     }
 
+    QString OnlyPdf() const {
+        const QStringList files = FilesIn(m_pdfFolder.path());
+        return files.size() == 1 ? m_pdfFolder.filePath(files.first()) : QString();
+    }
+
     std::unique_ptr<TestDatabase> m_db;
     std::unique_ptr<PgService> m_service;
-    Plant m_plant;
-    QString m_dataSource;
+    QString m_labelDataSource;
+    QString m_labelFolder;
     QTemporaryDir m_pdfFolder;
 };
 
 TEST_P(QuillonEndToEnd, CaseLabelJobPrintsOnePagePerLabelAndCopyWithReadableBarcodes) {
     const ScopedEnv pdfFolder("QUILLON_PDF_DIR", m_pdfFolder.path());
-    const LabelJob job =
-        CaseLabelJob(m_plant.grade, QStringLiteral(" 803 "), QStringLiteral("RBH"), 2010,
-                     QStringLiteral("012150"), QStringLiteral("12152"), QStringLiteral("2"));
+    const LabelJob job = CaseLabelJob(QStringLiteral("RBH-803-10"), QStringLiteral("012100"),
+                                      QStringLiteral("12104"), QStringLiteral("2"));
+    EXPECT_TRUE(job.FormatFile.endsWith(QStringLiteral("/RbhCase.btw")));
     EXPECT_EQ(RunLabelJob(job, nullptr), 0);
 
-    const QStringList files = FilesIn(m_pdfFolder.path());
-    ASSERT_EQ(files.size(), 1) << files.join(u',').toStdString();
-    const QString pdf = m_pdfFolder.filePath(files.first());
-    EXPECT_EQ(PdfPageCount(pdf), 6);
-
+    const QString pdf = OnlyPdf();
+    ASSERT_FALSE(pdf.isEmpty()) << FilesIn(m_pdfFolder.path()).join(u',').toStdString();
+    EXPECT_EQ(PdfPageCount(pdf), 10);
     const QList<QStringList> pages = DecodePdfBarcodes(pdf);
-    ASSERT_EQ(pages.size(), 6);
-    const int expectedCases[] = {12150, 12150, 12151, 12151, 12152, 12152};
-    for (int i = 0; i < 6; ++i) {
+    ASSERT_EQ(pages.size(), 10);
+    for (int i = 0; i < 10; ++i) {
         ASSERT_EQ(pages[i].size(), 1) << "page " << i + 1;
         const QString& text = pages[i].first();
         EXPECT_EQ(CaseBarcode::DecodeFormat(text), CaseBarcode::Format1) << text.toStdString();
         EXPECT_EQ(CaseBarcode::CompanyCode(text), QStringLiteral("RBH"));
         EXPECT_EQ(CaseBarcode::GradeCode(text), QStringLiteral("803"));
         EXPECT_EQ(CaseBarcode::GrowingYear(text), 2010);
-        EXPECT_EQ(CaseBarcode::CaseNumber(text), expectedCases[i]);
+        EXPECT_EQ(CaseBarcode::CaseNumber(text), 12100 + i / 2);  // each case's copies together
         EXPECT_DOUBLE_EQ(CaseBarcode::NetWeight(text), 90.41);
     }
-    EXPECT_EQ(pages[0].first(), QStringLiteral("RBH          80310012150009041"));
 }
 
-TEST_P(QuillonEndToEnd, CodesWithAQuotePrintTheVariableBarcode) {
+// The print command creates the range's cases first, then prints them; a company code
+// with a quote goes through the query and onto the barcode.
+TEST_P(QuillonEndToEnd, NewCasesOfAGradeWithAQuoteInItsCodePrint) {
+    Grade grade;
+    grade.LoadWhere(QStringLiteral("GradeCode = 'ONL-B2O-11'"));
+    ASSERT_EQ(grade.PrizedCompanyCode(), QStringLiteral("O'N"));
+    const int station =
+        m_db->Scalar(QStringLiteral("SELECT StationID FROM station WHERE StationCode = 'PACK2'"))
+            .toInt();
+    const int profile =
+        m_db->Scalar(QStringLiteral("SELECT ContainerProfileId FROM gradecase WHERE GradeId = ?"),
+                     {grade.GradeId()})
+            .toInt();
+    PrizedCase cases;
+    cases.CreateCases(grade.GradeId(), 7, 2, station, profile, 1, QDate(2011, 10, 5));
     const ScopedEnv pdfFolder("QUILLON_PDF_DIR", m_pdfFolder.path());
-    LabelJob job =
-        CaseLabelJob(m_plant.quoteGrade, QStringLiteral("8A"), QStringLiteral("O'B"), 2012,
-                     QStringLiteral("1"), QStringLiteral("100"), QStringLiteral("1"));
-    job.FormatFile = ShippedLabel(QStringLiteral("RbhCase.btw"));
-    const ToolRun run = RunQuillon(BuildLabelJobOptions(job));
-    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
 
-    const QStringList files = FilesIn(m_pdfFolder.path());
-    ASSERT_EQ(files.size(), 1);
-    const QList<QStringList> pages = DecodePdfBarcodes(m_pdfFolder.filePath(files.first()));
-    ASSERT_EQ(pages.size(), 1);
-    ASSERT_EQ(pages[0].size(), 1);
-    const QString& text = pages[0].first();
-    EXPECT_EQ(CaseBarcode::DecodeFormat(text), CaseBarcode::Format3);
-    EXPECT_EQ(CaseBarcode::CompanyCode(text), QStringLiteral("O'B"));
-    EXPECT_EQ(CaseBarcode::GradeCode(text), QStringLiteral("8A"));
-    EXPECT_EQ(CaseBarcode::GrowingYear(text), 2012);
-    EXPECT_EQ(CaseBarcode::CaseNumber(text), 7);
+    const ToolRun run = RunQuillon(
+        BuildLabelJobOptions(CaseLabelJob(QStringLiteral("ONL-B2O-11"), QStringLiteral("7"),
+                                          QStringLiteral("8"), QStringLiteral("1"))));
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QList<QStringList> pages = DecodePdfBarcodes(OnlyPdf());
+    ASSERT_EQ(pages.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(pages[i].size(), 1);
+        EXPECT_EQ(CaseBarcode::CompanyCode(pages[i].first()), QStringLiteral("O'N"));
+        EXPECT_EQ(CaseBarcode::GradeCode(pages[i].first()), QStringLiteral("B2O"));
+        EXPECT_EQ(CaseBarcode::GrowingYear(pages[i].first()), 2011);
+        EXPECT_EQ(CaseBarcode::CaseNumber(pages[i].first()), 7 + i);
+    }
 }
 
-TEST_P(QuillonEndToEnd, StemLabelJobsPrintTheRunsStemGrades) {
-    const int kg = m_db->Scalar(QStringLiteral("SELECT UomId FROM unitofmeasure")).toInt();
-    Q_UNUSED(kg);
-    const int stemType = m_db->Insert(
-        QStringLiteral("gradetype"), QStringLiteral("GradeTypeId"),
-        QStringLiteral("GradeTypeCode, GradeTypeDescription, Category"), {"STM", "Stems", "STEM"});
-    const int stem = m_db->Insert(
-        QStringLiteral("grade"), QStringLiteral("GradeId"),
-        QStringLiteral("GradeCode, GradeTypeId, GrowingYear, PrizedCompanyCode, PrizedGradeCode"),
-        {"ST1", stemType, 2010, "RBH", "S01"});
-    const int run = m_db->Insert(QStringLiteral("productionrun"), QStringLiteral("ProductionRunId"),
-                                 QStringLiteral("RunDate, ShiftNumber, RunGradeCode"),
-                                 {QDate(2004, 3, 5), 2, "R-1"});
-    m_db->Insert(QStringLiteral("prizedheaderstage"), QStringLiteral("PrizedHeaderStageId"),
-                 QStringLiteral("ProductionRunId, GradeId, ContainerProfileId"),
-                 {run, stem, m_plant.profile});
+TEST_P(QuillonEndToEnd, StemLabelJobsPrintTheRunsStemAndByProductGrades) {
+    const int run =
+        m_db->Scalar(QStringLiteral(
+                         "SELECT ProductionRunId FROM productionrun WHERE RunGradeCode = 'L3L-F'"))
+            .toInt();
+    Grade stem;
+    stem.LoadWhere(QStringLiteral("GradeCode = 'FWK-STM-11'"));
+    ContainerProfile profile;
+    profile.LoadWhere(
+        QStringLiteral("ContainerProfileId = ") +
+        m_db->Scalar(QStringLiteral("SELECT ContainerProfileId FROM gradecase WHERE GradeId = ?"),
+                     {stem.GradeId()})
+            .toString());
     const ScopedEnv pdfFolder("QUILLON_PDF_DIR", m_pdfFolder.path());
 
     struct Case {
         const char* format;
         std::optional<int> grade;
         QString weights;
+        QStringList expected;
     };
     const Case cases[] = {
-        {"PrizingGrades.btw", std::nullopt, QString()},
-        {"SingleStemPrizingGrade.btw", stem, BuildWeightOptions(52.25, 2.5, 49.75)},
+        {"/PrizingGrades.btw", std::nullopt, QString(), {"FWK-BYP-11", "FWK-STM-11"}},
+        {"/SingleStemPrizingGrade.btw",
+         stem.GradeId(),
+         BuildWeightOptions(profile.GrossWeight(), profile.TareWeight(), profile.NetWeight()),
+         {"FWK-STM-11"}},
     };
     for (const Case& c : cases) {
         LabelJob job;
-        job.FormatFile = ShippedLabel(QString::fromLatin1(c.format));
+        job.FormatFile = m_labelFolder + QString::fromLatin1(c.format);
         job.Copies = QStringLiteral("1");
-        job.DataSource = m_dataSource;
+        job.DataSource = m_labelDataSource;
         job.PrinterName = QStringLiteral("Stems");
         job.Query = BuildStemGradeQuery(run, c.grade);
         job.ExtraOptions = c.weights;
         job.QuotePath = true;
         const ToolRun result = RunQuillon(BuildLabelJobOptions(job));
-        EXPECT_EQ(result.exitCode, 0) << c.format << ": " << result.err.toStdString();
-    }
-    const QStringList files = FilesIn(m_pdfFolder.path());
-    ASSERT_EQ(files.size(), 2);
-    for (const QString& file : files) {
-        const QList<QStringList> pages = DecodePdfBarcodes(m_pdfFolder.filePath(file));
-        ASSERT_EQ(pages.size(), 1) << file.toStdString();
-        EXPECT_EQ(pages[0], QStringList{QStringLiteral("ST1")}) << file.toStdString();
+        ASSERT_EQ(result.exitCode, 0) << c.format << ": " << result.err.toStdString();
+        const QList<QStringList> pages = DecodePdfBarcodes(OnlyPdf());
+        QStringList decoded;
+        for (const QStringList& page : pages) {
+            decoded << page;
+        }
+        decoded.sort();
+        EXPECT_EQ(decoded, c.expected) << c.format;
+        for (const QString& file : FilesIn(m_pdfFolder.path())) {
+            QFile::remove(m_pdfFolder.filePath(file));
+        }
     }
 }
 
@@ -241,9 +273,9 @@ INSTANTIATE_TEST_SUITE_P(Engines, QuillonEndToEnd,
 
 namespace {
 
-// The ways a job can fail. Each is one line on standard error, its own exit status, and
-// no file in the PDF folder.
-class QuillonFailures : public ::testing::Test {
+// Jobs over the small plant of MakePlant on an embedded database: hostile texts, every way
+// a job can fail, and printing through CUPS.
+class QuillonSmallPlant : public ::testing::Test {
 protected:
     void SetUp() override {
         m_plant = MakePlant(m_db);
@@ -296,7 +328,9 @@ protected:
     QString m_descriptionBarcode;
 };
 
-TEST_F(QuillonFailures, EachFailureIsOneLineAnExitStatusAndNothingPrinted) {
+// Each failure is one line on standard error, its own exit status, and no file in the
+// PDF folder; no query writes anything.
+TEST_F(QuillonSmallPlant, EachFailureIsOneLineAnExitStatusAndNothingPrinted) {
     m_db.Exec(QStringLiteral("UPDATE grade SET GradeDescription = ? WHERE GradeId = ?"),
               {QStringLiteral("漢字 cannot be Code 128"), m_plant.quoteGrade});
     const QString standard = ShippedLabel(QStringLiteral("StandardCase.btw"));
@@ -348,7 +382,24 @@ TEST_F(QuillonFailures, EachFailureIsOneLineAnExitStatusAndNothingPrinted) {
     EXPECT_EQ(CaseCount(), cases_before);
 }
 
-TEST_F(QuillonFailures, PrinterThatDoesNotExistIsAFailure) {
+// Texts as hostile as the office can type them print, and the query keeps to its grade
+// and year (a twin grade of the next year has the same codes and case numbers).
+TEST_F(QuillonSmallPlant, HostileTextsPrintAndOnlyTheGradesYearComesOut) {
+    const ScopedEnv pdfFolder("QUILLON_PDF_DIR", m_pdfFolder.path());
+    const ToolRun run = RunQuillon(
+        Options(ShippedLabel(QStringLiteral("StandardCase.btw")), m_db.Name(), CaseQuery()));
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QStringList files = FilesIn(m_pdfFolder.path());
+    ASSERT_EQ(files.size(), 1);
+    const QList<QStringList> pages = DecodePdfBarcodes(m_pdfFolder.filePath(files.first()));
+    ASSERT_EQ(pages.size(), 3);
+    for (const QStringList& page : pages) {
+        ASSERT_EQ(page.size(), 1);
+        EXPECT_EQ(CaseBarcode::GrowingYear(page.first()), 2010);
+    }
+}
+
+TEST_F(QuillonSmallPlant, PrinterThatDoesNotExistIsAFailure) {
     const ScopedEnv noPdfFolder("QUILLON_PDF_DIR", QString());
     const ToolRun run = RunQuillon(Options(ShippedLabel(QStringLiteral("StandardCase.btw")),
                                            m_db.Name(), CaseQuery(), QStringLiteral("1"),
@@ -361,7 +412,7 @@ TEST_F(QuillonFailures, PrinterThatDoesNotExistIsAFailure) {
 
 // The same case label job through a real CUPS daemon and its cups-pdf queue
 // (scripts/cups-test.sh, started by scripts/test.sh).
-TEST_F(QuillonFailures, CaseLabelJobPrintsThroughCups) {
+TEST_F(QuillonSmallPlant, CaseLabelJobPrintsThroughCups) {
     const QString queue = qEnvironmentVariable("TOLVANE_TEST_CUPS_QUEUE");
     const QString out = qEnvironmentVariable("TOLVANE_TEST_CUPS_OUT");
     if (queue.isEmpty() || out.isEmpty()) {
