@@ -42,3 +42,45 @@ QString BuildLabelJobCommand(const LabelJob& job, const QString& dispatcherPath)
 int WindowStyleOf(LabelWindowMode mode) {
     return mode == LabelWindowMode::Hidden ? 0 : 6;
 }
+
+LabelJob MakeCaseLabelJob(const QString& formatFile, const QString& copies,
+                          const QString& dataSource, const QString& printerName,
+                          const QString& query) {
+    LabelJob job;
+    job.FormatFile = formatFile;
+    job.Copies = copies;
+    job.DataSource = dataSource;
+    job.PrinterName = printerName;
+    job.Query = query;
+    job.ForcePrinter = true;
+    return job;
+}
+
+LabelJob MakeSampleLabelJob(const QString& formatFile, const QString& dataSource,
+                            const QString& printerName, const QString& query, bool showDispatcher) {
+    LabelJob job;
+    job.FormatFile = formatFile;
+    job.Copies = QStringLiteral("2");
+    job.DataSource = dataSource;
+    job.PrinterName = printerName;
+    job.Query = query;
+    job.WindowMode = showDispatcher ? LabelWindowMode::MinimisedNoFocus : LabelWindowMode::Hidden;
+    job.TimeoutMs = kSampleJobTimeoutMs;
+    return job;
+}
+
+LabelJob MakeStemListJob(const QString& labelFolder, const QString& dataSource,
+                         const QString& printerName, const QString& query,
+                         const QString& weightOptions) {
+    LabelJob job;
+    job.FormatFile =
+        labelFolder + (weightOptions.isEmpty() ? QStringLiteral("/PrizingGrades.btw")
+                                               : QStringLiteral("/SingleStemPrizingGrade.btw"));
+    job.Copies = QStringLiteral("1");
+    job.DataSource = dataSource;
+    job.PrinterName = printerName;
+    job.Query = query;
+    job.ExtraOptions = weightOptions;
+    job.QuotePath = true;
+    return job;
+}

@@ -23,6 +23,25 @@ struct LabelJob {
     std::optional<int> TimeoutMs;  // none: wait without limit
 };
 
+// The three jobs with the option values each one always has.
+// Case label job: the grade's format file and the copies as typed; the printer forced;
+// minimised without focus; no time-out.
+LabelJob MakeCaseLabelJob(const QString& formatFile, const QString& copies,
+                          const QString& dataSource, const QString& printerName,
+                          const QString& query);
+// Sample job: two copies; minimised without focus when the dispatcher is to be shown
+// (the session's ShowDispatcher), hidden otherwise; a 30 second time-out.
+LabelJob MakeSampleLabelJob(const QString& formatFile, const QString& dataSource,
+                            const QString& printerName, const QString& query, bool showDispatcher);
+// Stem list job: one copy, the quoted dispatcher path, minimised without focus, no
+// time-out. Without weight options it lists all stem grades (labelFolder +
+// "/PrizingGrades.btw"); with them it is the one grade's job ("/SingleStemPrizingGrade.btw").
+LabelJob MakeStemListJob(const QString& labelFolder, const QString& dataSource,
+                         const QString& printerName, const QString& query,
+                         const QString& weightOptions = QString());
+
+constexpr int kSampleJobTimeoutMs = 30000;
+
 // The dispatcher program: the folder of the running program file + "/Quillon".
 QString DispatcherPath();
 

@@ -92,6 +92,42 @@ TEST(LabelJobCommand, WindowModesMapToWindowStyles) {
     EXPECT_EQ(WindowStyleOf(LabelWindowMode::MinimisedNoFocus), 6);
 }
 
+TEST(LabelJobs, EachJobHasItsOwnOptionValues) {
+    const LabelJob caseJob = MakeCaseLabelJob("/l/A.btw", "7", "plant.db", "P", "q");
+    const LabelJob shown = MakeSampleLabelJob("/l/A.btw", "plant.db", "P", "q", true);
+    const LabelJob hidden = MakeSampleLabelJob("/l/A.btw", "plant.db", "P", "q", false);
+    const LabelJob allStems = MakeStemListJob("/srv/labels", "plant.db", "P", "q");
+    const LabelJob oneStem =
+        MakeStemListJob("/srv/labels", "plant.db", "P", "q", BuildWeightOptions(1, 2, 3));
+    struct Case {
+        const LabelJob& job;
+        const char* format;
+        const char* copies;
+        bool force, quote;
+        LabelWindowMode window;
+        std::optional<int> timeout;
+    };
+    const Case cases[] = {
+        {caseJob, "/l/A.btw", "7", true, false, LabelWindowMode::MinimisedNoFocus, std::nullopt},
+        {shown, "/l/A.btw", "2", false, false, LabelWindowMode::MinimisedNoFocus, 30000},
+        {hidden, "/l/A.btw", "2", false, false, LabelWindowMode::Hidden, 30000},
+        {allStems, "/srv/labels/PrizingGrades.btw", "1", false, true,
+         LabelWindowMode::MinimisedNoFocus, std::nullopt},
+        {oneStem, "/srv/labels/SingleStemPrizingGrade.btw", "1", false, true,
+         LabelWindowMode::MinimisedNoFocus, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.job.FormatFile, QString::fromLatin1(c.format));
+        EXPECT_EQ(c.job.Copies, QString::fromLatin1(c.copies));
+        EXPECT_EQ(c.job.ForcePrinter, c.force) << c.format;
+        EXPECT_EQ(c.job.QuotePath, c.quote) << c.format;
+        EXPECT_EQ(c.job.WindowMode, c.window) << c.format;
+        EXPECT_EQ(c.job.TimeoutMs, c.timeout) << c.format;
+    }
+    EXPECT_TRUE(allStems.ExtraOptions.isEmpty());
+    EXPECT_EQ(oneStem.ExtraOptions, BuildWeightOptions(1, 2, 3));
+}
+
 TEST(CaseLabelQuery, PiecesJoinWithTheirBlanks) {
     EXPECT_EQ(BuildCaseLabelQuery(17, QStringLiteral("803"), QStringLiteral("RBH"), 2010,
                                   QStringLiteral("5001"), QStringLiteral("5010")),

@@ -133,16 +133,10 @@ protected:
                           const QString& copies) const {
         Grade grade;
         grade.LoadWhere(QStringLiteral("GradeCode = ") + SqlText(gradeCode));
-        LabelJob job;
-        job.FormatFile = grade.LabelFormatFile();
-        job.Copies = copies;
-        job.DataSource = m_labelDataSource;
-        job.PrinterName = QStringLiteral("Label ] Printer");
-        job.Query =
+        return MakeCaseLabelJob(
+            grade.LabelFormatFile(), copies, m_labelDataSource, QStringLiteral("Label ] Printer"),
             BuildCaseLabelQuery(grade.GradeId(), grade.PrizedGradeCode(), grade.PrizedCompanyCode(),
-                                grade.GrowingYear(), first, last);
-        job.ForcePrinter = true;
-        return job;
+                                grade.GrowingYear(), first, last));
     }
 
     QString OnlyPdf() const {
@@ -242,14 +236,10 @@ TEST_P(QuillonEndToEnd, StemLabelJobsPrintTheRunsStemAndByProductGrades) {
          {"FWK-STM-11"}},
     };
     for (const Case& c : cases) {
-        LabelJob job;
-        job.FormatFile = m_labelFolder + QString::fromLatin1(c.format);
-        job.Copies = QStringLiteral("1");
-        job.DataSource = m_labelDataSource;
-        job.PrinterName = QStringLiteral("Stems");
-        job.Query = BuildStemGradeQuery(run, c.grade);
-        job.ExtraOptions = c.weights;
-        job.QuotePath = true;
+        const LabelJob job =
+            MakeStemListJob(m_labelFolder, m_labelDataSource, QStringLiteral("Stems"),
+                            BuildStemGradeQuery(run, c.grade), c.weights);
+        EXPECT_TRUE(job.FormatFile.endsWith(QString::fromLatin1(c.format)));
         const ToolRun result = RunQuillon(BuildLabelJobOptions(job));
         ASSERT_EQ(result.exitCode, 0) << c.format << ": " << result.err.toStdString();
         const QList<QStringList> pages = DecodePdfBarcodes(OnlyPdf());
