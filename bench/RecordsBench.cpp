@@ -16,6 +16,7 @@
 #include "PrizingGradeStatus.h"
 #include "RecordError.h"
 #include "Schema.h"
+#include "TestDatabase.h"
 
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
@@ -25,8 +26,6 @@
 #include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTemporaryDir>
-#include <QUuid>
 #include <memory>
 
 namespace {
@@ -54,83 +53,18 @@ int Scalar(const QString& sql) {
     return query.value(0).toInt();
 }
 
-// A fresh database of one engine that the record library is connected to.
-class BenchDatabase {
-public:
-    explicit BenchDatabase(bool postgres) : m_postgres(postgres) {
-        qputenv("TOLVANE_PWHASH_LIMITS", "min");
-        if (!postgres) {
-            m_path = m_folder.filePath(QStringLiteral("bench.db"));
-            Database::CreateLocalDatabase(m_path, QStringLiteral("bench"), QStringLiteral("bench"));
-            Connect();
-            return;
-        }
-        m_name =
-            QStringLiteral("tolvane_bench_") + QUuid::createUuid().toString(QUuid::Id128).left(12);
-        {
-            QSqlDatabase admin = OpenPg(QStringLiteral("postgres"), QStringLiteral("bench-admin"));
-            QSqlQuery(admin).exec(QStringLiteral("CREATE DATABASE %1").arg(m_name));
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("bench-admin"));
-        {
-            QSqlDatabase db = OpenPg(m_name, QStringLiteral("bench-schema"));
-            Schema::Migrate(db);
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("bench-schema"));
-        Connect();
-    }
-    ~BenchDatabase() {
-        Database::Disconnect();
-        if (m_postgres) {
-            {
-                QSqlDatabase admin =
-                    OpenPg(QStringLiteral("postgres"), QStringLiteral("bench-admin"));
-                QSqlQuery(admin).exec(QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(m_name));
-            }
-            QSqlDatabase::removeDatabase(QStringLiteral("bench-admin"));
-        }
-    }
-    void Connect() {
-        const bool ok = m_postgres
-                            ? Database::Connect(qEnvironmentVariable("TOLVANE_TEST_PGHOST") + u':' +
-                                                    qEnvironmentVariable("TOLVANE_TEST_PGPORT"),
-                                                m_name, qEnvironmentVariable("TOLVANE_TEST_PGUSER"),
-                                                qEnvironmentVariable("TOLVANE_TEST_PGPASSWORD"))
-                            : Database::Connect(QStringLiteral("(local)"), m_path,
-                                                QStringLiteral("bench"), QStringLiteral("bench"));
-        if (!ok) {
-            throw RecordError(QStringLiteral("bench database cannot be opened"));
-        }
-    }
-    QString Path() const { return m_path; }
-    QByteArray PgConnInfo() const {
-        return QStringLiteral("host=%1 port=%2 user=%3 password=%4 dbname=%5")
-            .arg(qEnvironmentVariable("TOLVANE_TEST_PGHOST"),
-                 qEnvironmentVariable("TOLVANE_TEST_PGPORT"),
-                 qEnvironmentVariable("TOLVANE_TEST_PGUSER"),
-                 qEnvironmentVariable("TOLVANE_TEST_PGPASSWORD"), m_name)
-            .toUtf8();
-    }
+// A fresh database of one engine, the record library connected to it.
+std::unique_ptr<TestDatabase> FreshDatabase(bool postgres) {
+    return std::make_unique<TestDatabase>(postgres ? TestEngine::Postgres : TestEngine::Sqlite);
+}
 
-private:
-    static QSqlDatabase OpenPg(const QString& database, const QString& connection) {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connection);
-        db.setHostName(qEnvironmentVariable("TOLVANE_TEST_PGHOST"));
-        db.setPort(qEnvironmentVariable("TOLVANE_TEST_PGPORT").toInt());
-        db.setUserName(qEnvironmentVariable("TOLVANE_TEST_PGUSER"));
-        db.setPassword(qEnvironmentVariable("TOLVANE_TEST_PGPASSWORD"));
-        db.setDatabaseName(database);
-        if (!db.open()) {
-            throw RecordError(db.lastError().text());
-        }
-        return db;
-    }
-
-    bool m_postgres;
-    QTemporaryDir m_folder;
-    QString m_path;
-    QString m_name;
-};
+QByteArray PgConnInfo(const TestDatabase& db) {
+    return QStringLiteral("host=%1 port=%2 user=%3 password=%4 dbname=%5")
+        .arg(qEnvironmentVariable("TOLVANE_TEST_PGHOST"),
+             qEnvironmentVariable("TOLVANE_TEST_PGPORT"), db.AdminUser(), db.AdminPassword(),
+             db.Name())
+        .toUtf8();
+}
 
 int AddGrade(int year = 2010) {
     Exec(QStringLiteral("INSERT INTO company (CompanyCode) VALUES ('RBH')"));
@@ -156,7 +90,7 @@ void CreateCases(benchmark::State& state, bool postgres) {
     if (SkipPostgres(state, postgres)) {
         return;
     }
-    BenchDatabase db(postgres);
+    const auto db = FreshDatabase(postgres);
     const int grade = AddGrade();
     PrizedCase cases;
     for (auto _ : state) {
@@ -172,11 +106,11 @@ void CreateCases(benchmark::State& state, bool postgres) {
 }
 
 void RawInsertSqlite(benchmark::State& state) {
-    BenchDatabase db(false);
+    const auto db = FreshDatabase(false);
     const int grade = AddGrade();
     Database::Disconnect();
     sqlite3* handle = nullptr;
-    sqlite3_open_v2(db.Path().toUtf8().constData(), &handle, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_open_v2(db->Name().toUtf8().constData(), &handle, SQLITE_OPEN_READWRITE, nullptr);
     const char* sql =
         "INSERT INTO container (ContainerNumber, GradeId, CompanyId, GrowingYear, "
         "ContainerProfileId, GrossWeight, TareWeight, NetWeight, AdjustedNetWeight, "
@@ -207,9 +141,9 @@ void CopyPostgres(benchmark::State& state) {
     if (SkipPostgres(state, true)) {
         return;
     }
-    BenchDatabase db(true);
+    const auto db = FreshDatabase(true);
     const int grade = AddGrade();
-    PGconn* conn = PQconnectdb(db.PgConnInfo().constData());
+    PGconn* conn = PQconnectdb(PgConnInfo(*db).constData());
     if (PQstatus(conn) != CONNECTION_OK) {
         state.SkipWithError("libpq cannot connect");
         PQfinish(conn);
@@ -287,7 +221,7 @@ void ScanLookups(benchmark::State& state, bool postgres) {
     if (SkipPostgres(state, postgres)) {
         return;
     }
-    BenchDatabase db(postgres);
+    const auto db = FreshDatabase(postgres);
     BuildPlant(postgres);
     Grade grade;
     Company company;

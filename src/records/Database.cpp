@@ -265,6 +265,27 @@ void RegisterSqliteFunctions(QSqlDatabase db) {
     }
 }
 
+QSqlQuery Execute(QSqlDatabase db, const QString& sql, const QVariantList& values,
+                  const QString& context) {
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    const QString statement = AdaptSql(sql, Schema::EngineOf(db));
+    bool ok = false;
+    if (values.isEmpty()) {
+        ok = query.exec(statement);
+    } else {
+        ok = query.prepare(statement);
+        for (const QVariant& value : values) {
+            query.addBindValue(value);
+        }
+        ok = ok && query.exec();
+    }
+    if (!ok) {
+        throw RecordError(context + QStringLiteral(": ") + query.lastError().text().trimmed());
+    }
+    return query;
+}
+
 QString AdaptSql(const QString& sql, SqlEngine engine) {
     if (engine != SqlEngine::Sqlite) {
         return sql;
@@ -304,12 +325,9 @@ void CreateLocalDatabase(const QString& path, const QString& loginName, const QS
             Schema::Migrate(db);
             SetLocalLogin(db, loginName.trimmed(), secret.text());
             // Write-ahead logging: the label dispatcher can read while a station writes.
-            QSqlQuery wal(db);
-            if (!wal.exec(QStringLiteral("PRAGMA journal_mode = WAL"))) {
-                throw RecordError(QStringLiteral("The Database File %1 Cannot Be Set Up: %2")
-                                      .arg(path, wal.lastError().text()));
-            }
-            wal.finish();
+            Execute(db, QStringLiteral("PRAGMA journal_mode = WAL"), {},
+                    QStringLiteral("The Database File %1 Cannot Be Set Up").arg(path))
+                .finish();
             db.close();
         }
         RemoveConnection(connection);
@@ -335,17 +353,11 @@ void SetLocalLogin(QSqlDatabase db, const QString& loginName, const QString& pas
         throw RecordError(QStringLiteral("A Login Needs A Password"));
     }
     const QString hash = PasswordHash::Hash(password);
-    QSqlQuery query(db);
-    query.prepare(
-        QStringLiteral("INSERT INTO logins (LoginName, PasswordHash) VALUES (?, ?) "
-                       "ON CONFLICT (LoginName) DO UPDATE SET PasswordHash = "
-                       "excluded.PasswordHash"));
-    query.addBindValue(name);
-    query.addBindValue(hash);
-    if (!query.exec()) {
-        throw RecordError(QStringLiteral("The Login %1 Cannot Be Stored: %2")
-                              .arg(name, query.lastError().text()));
-    }
+    Execute(db,
+            QStringLiteral("INSERT INTO logins (LoginName, PasswordHash) VALUES (?, ?) "
+                           "ON CONFLICT (LoginName) DO UPDATE SET PasswordHash = "
+                           "excluded.PasswordHash"),
+            {name, hash}, QStringLiteral("The Login %1 Cannot Be Stored").arg(name));
 }
 
 }  // namespace Database
@@ -359,19 +371,7 @@ void SetServerLogin(QSqlDatabase db, const QString& loginName, const QString& pa
     }
     const PasswordCopy secret(password);
     auto run = [&db](const QString& sql, const QVariantList& values = {}) {
-        QSqlQuery query(db);
-        bool ok = values.isEmpty() ? query.exec(sql) : query.prepare(sql);
-        if (!values.isEmpty()) {
-            for (const QVariant& value : values) {
-                query.addBindValue(value);
-            }
-            ok = ok && query.exec();
-        }
-        if (!ok) {
-            throw RecordError(
-                QStringLiteral("The Login Cannot Be Set Up: %1").arg(query.lastError().text()));
-        }
-        return query;
+        return Execute(db, sql, values, QStringLiteral("The Login Cannot Be Set Up"));
     };
     QSqlQuery exists =
         run(QStringLiteral("SELECT COUNT(*) FROM pg_roles WHERE rolname = ?"), {name});

@@ -3,7 +3,9 @@
 #include "Schema.h"
 
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
+#include <QVariantList>
 
 // The one process-wide database connection of the record library.
 //
@@ -44,6 +46,12 @@ QString LocalDatabasePath(const QString& name);
 // data source this way), with udfuserdefstring registered. The file must exist.
 // Returns an invalid (not open) database when it cannot be opened.
 QSqlDatabase OpenSqliteFile(const QString& path, const QString& connectionName);
+
+// Runs one statement on the connection: as it stands without values, prepared with the
+// values bound to its "?" markers otherwise. Throws RecordError (context, then the
+// engine's message) when it fails. The statement is adapted to the engine (AdaptSql).
+QSqlQuery Execute(QSqlDatabase db, const QString& sql, const QVariantList& values = {},
+                  const QString& context = QStringLiteral("Database Error"));
 
 // Registers udfuserdefstring on an open SQLite connection.
 void RegisterSqliteFunctions(QSqlDatabase db);

@@ -17,7 +17,7 @@ QString DateLiteral(const QDate& date) {
 
 }  // namespace
 
-PrizedCase::PrizedCase() : Record(RecordSource::Table(QStringLiteral("container"))) {}
+PrizedCase::PrizedCase() = default;
 
 int PrizedCase::CreateCases(int gradeId, int startCase, int howMany, int stationId,
                             int containerProfileId, int copies, const QDate& datePacked) {
@@ -134,27 +134,24 @@ int PrizedCase::CreateRange(Range range) {
         "ContainerNumber, GradeId, CompanyId, GrowingYear, ContainerProfileId, GrossWeight, "
         "TareWeight, NetWeight, AdjustedNetWeight, ContainerStatus, StationId, "
         "PrizedHeaderStageId, Copies, DatePacked, DeletedFlag, CreatedTime");
-    QString sql;
+    // The numbers of the range: generate_series on PostgreSQL, a recursive WITH on SQLite.
+    QString with;
+    QString numbers = QStringLiteral("series");
     if (Engine() == SqlEngine::Postgres) {
-        sql = QStringLiteral(
-                  "INSERT INTO container (%1) SELECT n, %2 FROM generate_series(%3, %4) AS n "
-                  "CROSS JOIN grade g WHERE g.GradeId = %5 "
-                  "ON CONFLICT (GradeId, ContainerNumber) DO NOTHING")
-                  .arg(columns, values)
-                  .arg(range.startCase)
-                  .arg(endCase)
-                  .arg(range.gradeId);
+        numbers = QStringLiteral("generate_series(%1, %2) AS n").arg(range.startCase).arg(endCase);
     } else {
-        sql = QStringLiteral(
-                  "WITH RECURSIVE series(n) AS (SELECT %3 UNION ALL SELECT n + 1 FROM series "
-                  "WHERE n < %4) INSERT INTO container (%1) SELECT n, %2 FROM series "
-                  "CROSS JOIN grade g WHERE g.GradeId = %5 "
-                  "ON CONFLICT (GradeId, ContainerNumber) DO NOTHING")
-                  .arg(columns, values)
-                  .arg(range.startCase)
-                  .arg(endCase)
-                  .arg(range.gradeId);
+        with = QStringLiteral(
+                   "WITH RECURSIVE series(n) AS (SELECT %1 UNION ALL SELECT n + 1 FROM "
+                   "series WHERE n < %2) ")
+                   .arg(range.startCase)
+                   .arg(endCase);
     }
+    const QString sql = with + QStringLiteral(
+                                   "INSERT INTO container (%1) SELECT n, %2 FROM %3 CROSS JOIN "
+                                   "grade g WHERE g.GradeId = %4 "
+                                   "ON CONFLICT (GradeId, ContainerNumber) DO NOTHING")
+                                   .arg(columns, values, numbers)
+                                   .arg(range.gradeId);
     QSqlQuery insert = Run(sql);
     const int created = insert.numRowsAffected();
     insert.finish();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Record.h"
+#include "Container.h"
 
 #include <QDate>
 
@@ -13,30 +13,11 @@
 // stations create overlapping ranges at the same time. Case numbers run from 1 to 999999;
 // a range that would leave them is refused (RecordError) and creates nothing. Both return
 // how many cases were new.
-class PrizedCase : public Record {
+class PrizedCase : public Container {
 public:
     static constexpr int MaxCaseNumber = 999999;
 
     PrizedCase();
-
-    RECORD_INT(ContainerId)
-    RECORD_INT(ContainerNumber)
-    RECORD_INT(GradeId)
-    RECORD_INT(CompanyId)
-    RECORD_INT(GrowingYear)
-    RECORD_INT(ContainerProfileId)
-    RECORD_DOUBLE(GrossWeight)
-    RECORD_DOUBLE(TareWeight)
-    RECORD_DOUBLE(NetWeight)
-    RECORD_DOUBLE(AdjustedNetWeight)
-    RECORD_TEXT(ContainerStatus)
-    RECORD_INT(StationId)
-    RECORD_INT(PrizedHeaderStageId)
-    RECORD_INT(Copies)
-    RECORD_DATE(DatePacked)
-    RECORD_TEXT(LotPo)
-    RECORD_TEXT(DeletedFlag)
-    RECORD_DATETIME(CreatedTime)
 
     // The weights come from containerProfileId; 0 or less: the grade's default profile,
     // or no profile (weights 0) when it has none.

@@ -55,10 +55,6 @@ const RecordSource& CachedSource(const QString& id,
     return *slot;
 }
 
-QString StatementError(const QSqlQuery& query) {
-    return query.lastError().text().trimmed();
-}
-
 bool StartsWithOrderBy(const QString& criteria) {
     static const QRegularExpression orderBy(QStringLiteral("^\\s*order\\s+by\\b"),
                                             QRegularExpression::CaseInsensitiveOption);
@@ -122,24 +118,7 @@ SqlEngine Record::Engine() const {
 }
 
 QSqlQuery Record::Run(const QString& sql, const QVariantList& values) const {
-    QSqlDatabase db = Db();
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    const QString statement = Database::AdaptSql(sql, Schema::EngineOf(db));
-    bool ok = false;
-    if (values.isEmpty()) {
-        ok = query.exec(statement);
-    } else {
-        ok = query.prepare(statement);
-        for (const QVariant& value : values) {
-            query.addBindValue(value);
-        }
-        ok = ok && query.exec();
-    }
-    if (!ok) {
-        throw RecordError(QStringLiteral("Database Error: %1").arg(StatementError(query)));
-    }
-    return query;
+    return Database::Execute(Db(), sql, values);
 }
 
 QVariant Record::RunScalar(const QString& sql, const QVariantList& values) const {

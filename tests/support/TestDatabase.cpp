@@ -20,22 +20,8 @@ QString Unique() {
 }
 
 QSqlQuery RunOn(QSqlDatabase db, const QString& sql, const QVariantList& values) {
-    QSqlQuery query(db);
-    bool ok = false;
-    if (values.isEmpty()) {
-        ok = query.exec(sql);
-    } else {
-        ok = query.prepare(sql);
-        for (const QVariant& value : values) {
-            query.addBindValue(value);
-        }
-        ok = ok && query.exec();
-    }
-    if (!ok) {
-        throw RecordError(QStringLiteral("Test statement failed: %1\n%2")
-                              .arg(query.lastError().text(), sql.left(300)));
-    }
-    return query;
+    return Database::Execute(db, sql, values,
+                             QStringLiteral("Test statement failed (%1)").arg(sql.left(300)));
 }
 
 QSqlDatabase OpenPg(const QString& connection, const QString& database) {
