@@ -35,6 +35,18 @@ TEST(ShellAndWait, ReturnsZeroWhenTheProgramEndsWhateverItsExitCode) {
     EXPECT_EQ(ShellAndWait(QStringLiteral("/bin/false"), {}, kWindowHidden, 30000), kWaitEnded);
 }
 
+// A program in a folder with blanks (and a quote) starts as it is: nothing splits its path.
+TEST(ShellAndWait, AProgramFolderWithBlanksStarts) {
+    QTemporaryDir home;
+    const QString folder = home.filePath(QStringLiteral("Program Files/Tol 'vane"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString program = folder + QStringLiteral("/touch");
+    ASSERT_TRUE(QFile::copy(QStringLiteral("/usr/bin/touch"), program));
+    const QString made = home.filePath(QStringLiteral("made"));
+    EXPECT_EQ(ShellAndWait(program, {made}), kWaitEnded);
+    EXPECT_TRUE(QFile::exists(made));
+}
+
 TEST(ShellAndWait, AFailedStartReturnsTheErrorNumberAboveTheBase) {
     QTemporaryDir folder;
     QFile plain(folder.filePath(QStringLiteral("not-a-program")));
