@@ -77,3 +77,72 @@ void CheckCriteria(const QString& criteria) {
         Refuse(criteria, QStringLiteral("A Text Literal Is Not Closed"));
     }
 }
+
+namespace {
+
+// The end (one past the closing quote) of the literal that starts at start.
+qsizetype LiteralEnd(const QString& text, qsizetype start) {
+    qsizetype i = start + 1;
+    while (i < text.size()) {
+        if (text.at(i) == u'\'') {
+            if (i + 1 < text.size() && text.at(i + 1) == u'\'') {
+                i += 2;
+                continue;
+            }
+            return i + 1;
+        }
+        ++i;
+    }
+    return text.size();
+}
+
+bool WordAt(const QString& text, qsizetype at, QLatin1StringView word) {
+    const qsizetype end = at + word.size();
+    return end <= text.size() &&
+           text.mid(at, word.size()).compare(word, Qt::CaseInsensitive) == 0 &&
+           (at == 0 || !IsWordChar(text.at(at - 1))) &&
+           (end == text.size() || !IsWordChar(text.at(end)));
+}
+
+qsizetype SkipSpace(const QString& text, qsizetype at) {
+    while (at < text.size() && text.at(at).isSpace()) {
+        ++at;
+    }
+    return at;
+}
+
+}  // namespace
+
+QString AdaptCriteria(const QString& criteria, SqlEngine engine) {
+    if (engine != SqlEngine::Postgres) {
+        return criteria;
+    }
+    QString adapted;
+    adapted.reserve(criteria.size() + 16);
+    qsizetype i = 0;
+    while (i < criteria.size()) {
+        if (criteria.at(i) == u'\'') {
+            const qsizetype end = LiteralEnd(criteria, i);
+            adapted += criteria.mid(i, end - i);
+            i = end;
+            continue;
+        }
+        if (!WordAt(criteria, i, QLatin1StringView("like"))) {
+            adapted += criteria.at(i++);
+            continue;
+        }
+        const qsizetype pattern = SkipSpace(criteria, i + 4);
+        if (pattern >= criteria.size() || criteria.at(pattern) != u'\'') {
+            adapted += criteria.mid(i, 4);
+            i += 4;
+            continue;
+        }
+        const qsizetype end = LiteralEnd(criteria, pattern);
+        adapted += criteria.mid(i, end - i);
+        if (!WordAt(criteria, SkipSpace(criteria, end), QLatin1StringView("escape"))) {
+            adapted += QStringLiteral(" ESCAPE ''");
+        }
+        i = end;
+    }
+    return adapted;
+}

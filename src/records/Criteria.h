@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Schema.h"
+
 #include <QString>
 
 // A text value as it stands in a criteria text: between single quotes, every single
@@ -11,3 +13,8 @@ QString SqlText(const QString& value);
 // literal, a prefixed literal (E'..', U&'..'), dollar quoting, quoted identifiers,
 // parameter markers, a NUL character. Runs before any engine sees the text.
 void CheckCriteria(const QString& criteria);
+
+// A checked criteria text as the engine must see it to give the same rows on both: on
+// PostgreSQL every LIKE with a literal pattern gets ESCAPE '' (PostgreSQL would otherwise
+// read a backslash in the pattern as an escape, SQLite does not).
+QString AdaptCriteria(const QString& criteria, SqlEngine engine);

@@ -145,7 +145,7 @@ bool Record::LoadWhere(const QString& criteria, int arg1, int arg2, int arg3) {
     QString sql = QStringLiteral("SELECT %1 FROM %2").arg(SelectList(), m_source->readFrom);
     if (!criteria.trimmed().isEmpty()) {
         sql += StartsWithOrderBy(criteria) ? QStringLiteral(" ") : QStringLiteral(" WHERE ");
-        sql += criteria;
+        sql += AdaptCriteria(criteria, Engine());
     }
     if (arg1 > 0) {
         sql += QStringLiteral(" LIMIT %1").arg(arg1);

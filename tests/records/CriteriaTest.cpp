@@ -58,6 +58,26 @@ TEST(CriteriaGuard, AcceptsWhatTheScreensBuild) {
     }
 }
 
+TEST(CriteriaGuard, PostgreSqlLikePatternsGetNoEscapeCharacter) {
+    struct Case {
+        const char* criteria;
+        const char* postgres;
+    } cases[] = {
+        {"a LIKE 'x%'", "a LIKE 'x%' ESCAPE ''"},
+        {"a like'x''%' AND b NOT LIKE '%y'",
+         "a like'x''%' ESCAPE '' AND b NOT LIKE '%y' ESCAPE ''"},
+        {"a LIKE 'x' ESCAPE '!'", "a LIKE 'x' ESCAPE '!'"},
+        {"a = 'LIKE ''q''' AND unlike = 1", "a = 'LIKE ''q''' AND unlike = 1"},
+        {"a LIKE b", "a LIKE b"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(AdaptCriteria(QString::fromLatin1(c.criteria), SqlEngine::Postgres),
+                  QString::fromLatin1(c.postgres));
+        EXPECT_EQ(AdaptCriteria(QString::fromLatin1(c.criteria), SqlEngine::Sqlite),
+                  QString::fromLatin1(c.criteria));
+    }
+}
+
 TEST(CriteriaGuard, RefusesWhatCouldRunMoreThanASearch) {
     const char* refused[] = {
         "1=1; CREATE TABLE x (a int)",
@@ -132,6 +152,8 @@ TEST_P(CriteriaTest, ColumnNamesAndTextComparisonIgnoreLetterCase) {
     PlantFixture plant{*db};
     plant.Company(QStringLiteral("RBH"), QStringLiteral("Rosebank Holdings"));
     plant.Company(QStringLiteral("rbx"), QStringLiteral("other"));
+    plant.Company(QStringLiteral("LAB"), QStringLiteral("C:\\Labels"));
+    plant.Company(QStringLiteral("LIK"), QStringLiteral("Like's"));
     struct Case {
         const char* criteria;
         int expected;
@@ -139,10 +161,15 @@ TEST_P(CriteriaTest, ColumnNamesAndTextComparisonIgnoreLetterCase) {
         {"CompanyCode = 'rbh'", 1},
         {"COMPANYCODE = 'RBH'", 1},
         {"companycode LIKE 'rb%'", 2},
+        {"CompanyCode LIKE 'L%'", 2},
         {"CompanyName LIKE '%HOLD%'", 1},
         {"CompanyCode in ('RBH', 'RBX')", 2},
         {"CompanyCode LIKE 'R_H'", 1},
         {"CompanyCode = 'RBH ' OR CompanyName = 'OTHER'", 1},
+        {"CompanyName LIKE 'c:\\lab%'", 1},  // a backslash is no escape on either engine
+        {"CompanyName LIKE 'c:\\_ab%'", 1},  // and _ stays a wildcard after it
+        {"CompanyName NOT LIKE '%\\%' AND CompanyName LIKE 'o%'", 1},
+        {"CompanyName LIKE 'like''s%'", 1},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(CountCompanies(QString::fromLatin1(c.criteria)), c.expected) << c.criteria;
