@@ -7,9 +7,21 @@
 
 namespace {
 
+// Tests read every start since they last cleared the log. A program that runs for weeks
+// keeps only the newest starts, so the log never grows without end.
+constexpr qsizetype kStartLogLimit = 1000;
+
 QList<StartedProcess>& StartLog() {
     static QList<StartedProcess> log;
     return log;
+}
+
+void Record(const QString& program, const QStringList& arguments) {
+    QList<StartedProcess>& log = StartLog();
+    if (log.size() >= kStartLogLimit) {
+        log.removeFirst();
+    }
+    log.append(StartedProcess{program, arguments});
 }
 
 // Children whose wait timed out keep running: their QProcess objects live here, since
@@ -48,7 +60,7 @@ namespace ProcessRunner {
 
 ProcessResult StartAndWait(const QString& program, const QStringList& arguments,
                            std::optional<int> timeoutMs) {
-    StartLog().append(StartedProcess{program, arguments});
+    Record(program, arguments);
     OutlivingChildren().Reap();
 
     auto process = std::make_unique<QProcess>();
