@@ -39,7 +39,9 @@ public:
     QString AdminPassword() const { return m_adminPassword; }
 
     // Adds a login that can connect (embedded: a hashed login row; PostgreSQL: a login
-    // role with the grants an operator needs).
+    // role with the grants an operator needs, Database::SetServerLogin). PostgreSQL roles
+    // belong to the whole server, which tests running at the same time share: give each
+    // test login names of its own.
     void AddLogin(const QString& name, const QString& password);
     // Database::Connect as the given login; reconnects as the administrator with no args.
     bool ConnectAs(const QString& user, const QString& password) const;
