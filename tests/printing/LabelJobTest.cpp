@@ -13,26 +13,11 @@
 namespace {
 
 LabelJob CaseLabelJob() {
-    LabelJob job;
-    job.FormatFile = QStringLiteral("/srv/labels/StandardCase.btw");
-    job.Copies = QStringLiteral("2");
-    job.DataSource = QStringLiteral("plant.db");
-    job.PrinterName = QStringLiteral("Zebra-1");
-    job.Query = QStringLiteral("select 1");
-    job.ForcePrinter = true;
-    return job;
+    return MakeCaseLabelJob("/srv/labels/StandardCase.btw", "2", "plant.db", "Zebra-1", "select 1");
 }
 
 LabelJob StemListJob(const QString& extraOptions) {
-    LabelJob job;
-    job.FormatFile = QStringLiteral("/srv/labels/PrizingGrades.btw");
-    job.Copies = QStringLiteral("1");
-    job.DataSource = QStringLiteral("plant.db");
-    job.PrinterName = QStringLiteral("Zebra-1");
-    job.Query = QStringLiteral("select 2");
-    job.ExtraOptions = extraOptions;
-    job.QuotePath = true;
-    return job;
+    return MakeStemListJob("/srv/labels", "plant.db", "Zebra-1", "select 2", extraOptions);
 }
 
 TEST(LabelJobCommand, CaseLabelJobHasForcePrinterAndEndsAtTheQueryBracket) {

@@ -290,14 +290,7 @@ protected:
     QString Options(const QString& format, const QString& dataSource, const QString& query,
                     const QString& copies = QStringLiteral("1"),
                     const QString& printer = QStringLiteral("Zebra")) const {
-        LabelJob job;
-        job.FormatFile = format;
-        job.Copies = copies;
-        job.DataSource = dataSource;
-        job.PrinterName = printer;
-        job.Query = query;
-        job.ForcePrinter = true;
-        return BuildLabelJobOptions(job);
+        return BuildLabelJobOptions(MakeCaseLabelJob(format, copies, dataSource, printer, query));
     }
 
     QString CaseQuery(const QString& first = QStringLiteral("12150"),
@@ -410,14 +403,8 @@ TEST_F(QuillonSmallPlant, CaseLabelJobPrintsThroughCups) {
     }
     const QStringList before = QDir(out).entryList({QStringLiteral("*.pdf")}, QDir::Files);
     const ScopedEnv noPdfFolder("QUILLON_PDF_DIR", QString());
-    LabelJob job;
-    job.FormatFile = ShippedLabel(QStringLiteral("StandardCase.btw"));
-    job.Copies = QStringLiteral("1");
-    job.DataSource = m_db.Name();
-    job.PrinterName = queue;
-    job.Query = CaseQuery();
-    job.ForcePrinter = true;
-    const ToolRun run = RunQuillon(BuildLabelJobOptions(job));
+    const ToolRun run = RunQuillon(Options(ShippedLabel(QStringLiteral("StandardCase.btw")),
+                                           m_db.Name(), CaseQuery(), QStringLiteral("1"), queue));
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
 
     // The queue works on its own time: wait until cups-pdf has written its file.

@@ -120,13 +120,8 @@ TEST(ShellAndWait, TheOptionTextIsOneArgumentThatNoShellReads) {
 TEST(RunLabelJob, StartsTheDispatcherWithTheOptionTextAndComesBack) {
     QWidget screen;
     screen.show();
-    LabelJob job;
-    job.FormatFile = QStringLiteral("/nowhere/Case.btw");
-    job.Copies = QStringLiteral("1");
-    job.DataSource = QStringLiteral("/nowhere/plant.db");
-    job.PrinterName = QStringLiteral("P ] 1");
-    job.Query = QStringLiteral("select 1");
-    job.ForcePrinter = true;
+    const LabelJob job =
+        MakeCaseLabelJob("/nowhere/Case.btw", "1", "/nowhere/plant.db", "P ] 1", "select 1");
     ProcessRunner::clearStarted();
     const int busyBefore = BusyCount();
 
