@@ -355,18 +355,27 @@ TEST_P(RulesTest, CheckPermissionAnswersHeldNotHeldOrUncheckable) {
                QStringLiteral("UserName, ActiveFlag"), {QStringLiteral("op"), QStringLiteral("Y")});
     db->Insert(QStringLiteral("userrights"), QStringLiteral("UserRightId"),
                QStringLiteral("UserId, RightId"), {holder, right});
+    const int retired = db->Insert(QStringLiteral("users"), QStringLiteral("UserId"),
+                                   QStringLiteral("UserName, ActiveFlag"),
+                                   {QStringLiteral("retired"), QStringLiteral("N")});
+    db->Insert(QStringLiteral("userrights"), QStringLiteral("UserRightId"),
+               QStringLiteral("UserId, RightId"), {retired, right});
     struct Case {
         const char* user;
         const char* right;
+        int flag;
         short expected;
-    } cases[] = {{"super", "Can Update Grade Cases", 1},  {"super", "can update grade cases", 1},
-                 {"op", "Can Update Grade Cases", 0},     {"super", "Can Fly", 2},
-                 {"nobody", "Can Update Grade Cases", 0}, {"op", "x'; DROP TABLE rights; --", 2}};
+    } cases[] = {
+        {"super", "Can Update Grade Cases", -1, 1},   {"super", "can update grade cases", -1, 1},
+        {"op", "Can Update Grade Cases", -1, 0},      {"super", "Can Fly", -1, 2},
+        {"nobody", "Can Update Grade Cases", -1, 0},  {"op", "x'; DROP TABLE rights; --", -1, 2},
+        {"retired", "Can Update Grade Cases", -1, 0},  // held, but not active
+        {"retired", "Can Update Grade Cases", 0, 1}};
     for (const Case& c : cases) {
         User user;
         user.LoadWhere(QStringLiteral("UserName = ") + SqlText(QString::fromLatin1(c.user)));
         short result = -1;
-        user.CheckPermission(QString::fromLatin1(c.right), -1, result);
+        user.CheckPermission(QString::fromLatin1(c.right), c.flag, result);
         EXPECT_EQ(result, c.expected) << c.user << " / " << c.right;
     }
     User sa;  // the in-memory administrator of a login as sa
