@@ -13,12 +13,14 @@
 #include <QPdfWriter>
 #include <QPen>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
 
 constexpr double kMinFontPoints = 4;
 constexpr double kQuietZoneModules = 10;
+constexpr double kMaxModuleMm = 0.6;
 constexpr int kPdfResolution = 1200;
 
 std::optional<QDateTime> DateTimeOf(const QVariant& value) {
@@ -114,8 +116,12 @@ void PaintBarcode(QPainter& painter, const QFont& font, const PreparedElement& p
             QRectF(box.left(), box.top() + barsHeight, box.width(), box.height() - barsHeight),
             Qt::AlignHCenter);
     }
-    const double module = box.width() / (prepared.barcode.modules + 2 * kQuietZoneModules);
-    const double left = box.left() + kQuietZoneModules * module;
+    // The bars fill the width, but a short text's modules stay a scanner's size: the
+    // symbol is then centred in its box.
+    const double totalModules = prepared.barcode.modules + 2 * kQuietZoneModules;
+    const double module = std::min(box.width() / totalModules, kMaxModuleMm * dotsPerMm);
+    const double left =
+        box.left() + (box.width() - totalModules * module) / 2 + kQuietZoneModules * module;
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::black);
     for (const QRectF& bar : prepared.barcode.bars) {

@@ -54,10 +54,15 @@ QString RunQuillonJob(const QuillonOptions& options, const QString& pdfFolder) {
     const QString where = DeliverJob(target, format, title, [&](QIODevice& device) {
         WriteLabelsPdf(device, renderer, labels, options.copies, title);
     });
-    return QStringLiteral("%1 label(s) x %2 copies, %3")
+    const QString labelWord =
+        labels.size() == 1 ? QStringLiteral("label") : QStringLiteral("labels");
+    const QString copyWord =
+        options.copies == 1 ? QStringLiteral("copy") : QStringLiteral("copies");
+    return QStringLiteral("%1 %2 x %3 %4, %5")
         .arg(labels.size())
+        .arg(labelWord)
         .arg(options.copies)
-        .arg(where);
+        .arg(copyWord, where);
 }
 
 int QuillonMain(const QStringList& arguments) {
