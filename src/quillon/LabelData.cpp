@@ -27,6 +27,46 @@ QString FirstLine(const QString& text) {
     return text.section(u'\n', 0, 0).trimmed();
 }
 
+// Runs one statement that sets the connection up; throws BadSource with `what` if it fails.
+void SetUp(QSqlDatabase db, const QString& statement, const QString& what) {
+    QSqlQuery query(db);
+    if (!query.exec(statement)) {
+        throw BadSource(QStringLiteral("%1: %2").arg(what, FirstLine(query.lastError().text())));
+    }
+}
+
+void OpenSqlite(const QString& path, const QString& connectionName) {
+    QSqlDatabase db;
+    try {
+        db = Database::OpenSqliteFile(path, connectionName);
+    } catch (const RecordError& error) {
+        throw BadSource(QStringLiteral("Cannot open database file \"%1\": %2")
+                            .arg(path, FirstLine(error.message())));
+    }
+    if (!db.isOpen()) {
+        throw BadSource(QStringLiteral("Cannot open database file \"%1\".").arg(path));
+    }
+    // This connection only reads: SQLite itself refuses every write from here on.
+    SetUp(db, QStringLiteral("PRAGMA query_only = ON"),
+          QStringLiteral("Cannot open database file \"%1\" for reading only").arg(path));
+    // A file that is no database at all only shows itself on the first read.
+    SetUp(db, QStringLiteral("SELECT count(*) FROM sqlite_master"),
+          QStringLiteral("\"%1\" is not a database file").arg(path));
+}
+
+void OpenPostgres(const QString& service, const QString& connectionName) {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
+    db.setConnectOptions(QStringLiteral("service=") + service);
+    if (!db.open()) {
+        throw BadSource(
+            QStringLiteral("Data source \"%1\" is no database file in %2 and no "
+                           "PostgreSQL service that answers: %3")
+                .arg(service, Database::LocalDataFolder(), FirstLine(db.lastError().text())));
+    }
+    SetUp(db, QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"),
+          QStringLiteral("Cannot make the connection to \"%1\" read-only").arg(service));
+}
+
 }  // namespace
 
 DataSourceLocation ResolveDataSource(const QString& name) {
@@ -64,46 +104,10 @@ DataSourceLocation ResolveDataSource(const QString& name) {
 
 LabelData::LabelData(const DataSourceLocation& location)
     : m_connection(QStringLiteral("quillon-label-data")), m_kind(location.kind) {
-    const QString& connectionName = m_connection.name();
     if (location.kind == DataSourceLocation::Kind::SqliteFile) {
-        QSqlDatabase db;
-        try {
-            db = Database::OpenSqliteFile(location.target, connectionName);
-        } catch (const RecordError& error) {
-            throw BadSource(QStringLiteral("Cannot open database file \"%1\": %2")
-                                .arg(location.target, FirstLine(error.message())));
-        }
-        if (!db.isOpen()) {
-            throw BadSource(
-                QStringLiteral("Cannot open database file \"%1\".").arg(location.target));
-        }
-        // This connection only reads: SQLite itself refuses every write from here on.
-        QSqlQuery readOnly(db);
-        if (!readOnly.exec(QStringLiteral("PRAGMA query_only = ON"))) {
-            throw BadSource(QStringLiteral("Cannot open database file \"%1\" for reading only: %2")
-                                .arg(location.target, FirstLine(readOnly.lastError().text())));
-        }
-        // A file that is no database at all only shows itself on the first read.
-        QSqlQuery probe(db);
-        if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
-            throw BadSource(QStringLiteral("\"%1\" is not a database file: %2")
-                                .arg(location.target, FirstLine(probe.lastError().text())));
-        }
-        return;
-    }
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
-    db.setConnectOptions(QStringLiteral("service=") + location.target);
-    if (!db.open()) {
-        const QString why = FirstLine(db.lastError().text());
-        throw BadSource(
-            QStringLiteral("Data source \"%1\" is no database file in %2 and no PostgreSQL "
-                           "service that answers: %3")
-                .arg(location.target, Database::LocalDataFolder(), why));
-    }
-    QSqlQuery readOnly(db);
-    if (!readOnly.exec(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"))) {
-        throw BadSource(QStringLiteral("Cannot make the connection to \"%1\" read-only: %2")
-                            .arg(location.target, FirstLine(readOnly.lastError().text())));
+        OpenSqlite(location.target, m_connection.name());
+    } else {
+        OpenPostgres(location.target, m_connection.name());
     }
 }
 
