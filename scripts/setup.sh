@@ -14,6 +14,7 @@ PACKAGES=(
   poppler-utils zbar-tools
   cups cups-client printer-driver-cups-pdf
   fonts-dejavu-core
+  python3  # the benchmark scripts compute their ratios with it
 )
 
 missing=()
