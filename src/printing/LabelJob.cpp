@@ -8,6 +8,18 @@ QString Option(QChar letter, const QString& value) {
     return QStringLiteral("-") + letter + u'[' + value + u']';
 }
 
+// What every job names: its format, copies, data source, printer and query.
+LabelJob BasicJob(const QString& formatFile, const QString& copies, const QString& dataSource,
+                  const QString& printerName, const QString& query) {
+    LabelJob job;
+    job.FormatFile = formatFile;
+    job.Copies = copies;
+    job.DataSource = dataSource;
+    job.PrinterName = printerName;
+    job.Query = query;
+    return job;
+}
+
 }  // namespace
 
 QString DispatcherPath() {
@@ -46,24 +58,14 @@ int WindowStyleOf(LabelWindowMode mode) {
 LabelJob MakeCaseLabelJob(const QString& formatFile, const QString& copies,
                           const QString& dataSource, const QString& printerName,
                           const QString& query) {
-    LabelJob job;
-    job.FormatFile = formatFile;
-    job.Copies = copies;
-    job.DataSource = dataSource;
-    job.PrinterName = printerName;
-    job.Query = query;
+    LabelJob job = BasicJob(formatFile, copies, dataSource, printerName, query);
     job.ForcePrinter = true;
     return job;
 }
 
 LabelJob MakeSampleLabelJob(const QString& formatFile, const QString& dataSource,
                             const QString& printerName, const QString& query, bool showDispatcher) {
-    LabelJob job;
-    job.FormatFile = formatFile;
-    job.Copies = QStringLiteral("2");
-    job.DataSource = dataSource;
-    job.PrinterName = printerName;
-    job.Query = query;
+    LabelJob job = BasicJob(formatFile, QStringLiteral("2"), dataSource, printerName, query);
     job.WindowMode = showDispatcher ? LabelWindowMode::MinimisedNoFocus : LabelWindowMode::Hidden;
     job.TimeoutMs = kSampleJobTimeoutMs;
     return job;
@@ -72,14 +74,10 @@ LabelJob MakeSampleLabelJob(const QString& formatFile, const QString& dataSource
 LabelJob MakeStemListJob(const QString& labelFolder, const QString& dataSource,
                          const QString& printerName, const QString& query,
                          const QString& weightOptions) {
-    LabelJob job;
-    job.FormatFile =
+    const QString formatFile =
         labelFolder + (weightOptions.isEmpty() ? QStringLiteral("/PrizingGrades.btw")
                                                : QStringLiteral("/SingleStemPrizingGrade.btw"));
-    job.Copies = QStringLiteral("1");
-    job.DataSource = dataSource;
-    job.PrinterName = printerName;
-    job.Query = query;
+    LabelJob job = BasicJob(formatFile, QStringLiteral("1"), dataSource, printerName, query);
     job.ExtraOptions = weightOptions;
     job.QuotePath = true;
     return job;
