@@ -221,6 +221,8 @@ QVector<ViewDef> BuildViews() {
 
 // The case barcode of a label: format 1 (fixed, 30 characters) when every field fits it,
 // otherwise format 3 (company|grade|year|case|net|lot). Both are read back by CaseBarcode.
+// Format 3 carries at most 20 characters of the lot and no "|" inside a field, so the lot
+// is cut there and a "|" in it becomes a blank.
 QString BarcodeExpression(SqlEngine engine) {
     const QString fits = QStringLiteral(
         "length(g.PrizedCompanyCode) BETWEEN 1 AND 13 AND length(g.PrizedGradeCode) = 3 "
@@ -233,7 +235,7 @@ QString BarcodeExpression(SqlEngine engine) {
                    "CAST(round(c.NetWeight * 100) AS INTEGER)) "
                    "ELSE g.PrizedCompanyCode || '|' || g.PrizedGradeCode || '|' || g.GrowingYear "
                    "|| '|' || c.ContainerNumber || '|' || printf('%.2f', c.NetWeight) || '|' || "
-                   "c.LotPo END")
+                   "substr(replace(coalesce(c.LotPo, ''), '|', ' '), 1, 20) END")
             .arg(fits);
     }
     return QStringLiteral(
@@ -243,7 +245,8 @@ QString BarcodeExpression(SqlEngine engine) {
                "lpad(round(c.NetWeight * 100)::bigint::text, 6, '0') "
                "ELSE g.PrizedCompanyCode::text || '|' || g.PrizedGradeCode::text || '|' || "
                "g.GrowingYear::text || '|' || c.ContainerNumber::text || '|' || "
-               "to_char(c.NetWeight, 'FM9999999990.00') || '|' || c.LotPo::text END")
+               "to_char(c.NetWeight, 'FM9999999990.00') || '|' || "
+               "substr(replace(coalesce(c.LotPo::text, ''), '|', ' '), 1, 20) END")
         .arg(fits);
 }
 

@@ -466,6 +466,9 @@ TEST_P(RulesTest, CaseLabelViewCarriesABarcodeThatReadsBack) {
     PrizedCase cases;
     cases.CreateCases(gradeId, 12150, 1, 1, profile, 1, QDate(2010, 6, 1));
     cases.CreateCases(wide, 7, 1, 1, heavy, 1, QDate(2011, 6, 1));
+    // A lot the barcode cannot carry as it stands: too long, and with the field separator.
+    db->Exec(QStringLiteral("UPDATE container SET LotPo = ? WHERE GradeId = ?"),
+             {QStringLiteral("PO|4471-with-a-very-long-tail"), wide});
     db->Exec(
         QStringLiteral("INSERT INTO userdefinedstring (TableName, RecordId, Sequence, StringValue) "
                        "VALUES ('Grade', ?, 2, 'two'), ('Grade', ?, 1, 'one')"),
@@ -476,9 +479,11 @@ TEST_P(RulesTest, CaseLabelViewCarriesABarcodeThatReadsBack) {
         QString company, gradeCode, barcode;
         int year, caseNumber;
         double net;
+        QString lot;
     } expected[] = {
-        {gradeId, "RBH", "803", "RBH          80310012150009041", 2010, 12150, 90.41},
-        {wide, "LONGCOMPANY13", "WI", "LONGCOMPANY13|WI|2011|7|1400.50|", 2011, 7, 1400.5},
+        {gradeId, "RBH", "803", "RBH          80310012150009041", 2010, 12150, 90.41, ""},
+        {wide, "LONGCOMPANY13", "WI", "LONGCOMPANY13|WI|2011|7|1400.50|PO 4471-with-a-very-", 2011,
+         7, 1400.5, "PO 4471-with-a-very-"},
     };
     for (const Case& c : expected) {
         // The case label query as the print screen builds it.
@@ -504,6 +509,7 @@ TEST_P(RulesTest, CaseLabelViewCarriesABarcodeThatReadsBack) {
         EXPECT_DOUBLE_EQ(CaseBarcode::NetWeight(barcode), c.net);
         EXPECT_EQ(CaseBarcode::CaseNumber(barcode), c.caseNumber);
         EXPECT_EQ(CaseBarcode::GrowingYear(barcode), c.year);
+        EXPECT_EQ(CaseBarcode::LotPo(barcode), c.lot);
         if (c.grade == gradeId) {
             EXPECT_EQ(rows.value(QStringLiteral("userstringgrade")).toString(),
                       QStringLiteral("one|two"));
