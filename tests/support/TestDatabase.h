@@ -5,11 +5,16 @@
 #include <QTemporaryDir>
 #include <QVariantList>
 #include <memory>
+#include <ostream>
 #include <string>
 
 // The two engines a record-library test runs on.
 enum class TestEngine { Sqlite, Postgres };
 std::string EngineName(TestEngine engine);  // "Sqlite" / "Postgres", for test names
+// How GoogleTest shows an engine parameter.
+inline void PrintTo(TestEngine engine, std::ostream* out) {
+    *out << EngineName(engine);
+}
 
 // A fresh database for one test, with the newest schema, and the record library's
 // process-wide connection opened on it (Database::Connect) as the test's administrator.
