@@ -18,4 +18,13 @@ if [ -x scripts/cups-test.sh ]; then
 fi
 
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
-ctest --test-dir "${TOLVANE_BUILD_DIR:-build}" --output-on-failure -j "$(nproc)" "$@"
+log=$(mktemp /tmp/tolvane-ctest.XXXXXX)
+set +e
+ctest --test-dir "${TOLVANE_BUILD_DIR:-build}" --output-on-failure -j "$(nproc)" "$@" 2>&1 | tee "$log"
+status=${PIPESTATUS[0]}
+set -e
+# The closing line is always the counts, also when ctest lists skipped tests after them.
+summary=$(grep -E '^[0-9]+% tests passed' "$log" | tail -n 1)
+rm -f "$log"
+echo "${summary:-ctest gave no summary (exit status $status)}"
+exit "$status"
