@@ -3,11 +3,13 @@
 #include "DemoPlant.h"
 #include "EmbeddedDatabase.h"
 #include "PasswordInput.h"
+#include "ServerDatabase.h"
 
 #include "CommandLine.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMap>
 #include <QStringDecoder>
 #include <QStringList>
 
@@ -19,21 +21,29 @@ namespace AdminCommands {
 namespace {
 
 constexpr int MaxNameLength = 128;
+constexpr int MaxDescriptionLength = 255;
 
 const char* const UsageText =
     "Usage:\n"
-    "  tolvane-admin create [--demo] FILE        create an embedded database (empty or the "
-    "demo plant)\n"
-    "  tolvane-admin add-login FILE LOGIN        add a login; its password is read\n"
-    "  tolvane-admin set-password FILE LOGIN     set a login's password; it is read\n"
-    "  tolvane-admin add-user FILE USER [--administrator] [--inactive]\n"
+    "  tolvane-admin create [--demo] TARGET      create a database (empty or the demo plant)\n"
+    "  tolvane-admin add-login TARGET LOGIN      add a login; its password is read\n"
+    "  tolvane-admin set-password TARGET LOGIN   set a login's password; it is read\n"
+    "  tolvane-admin add-user TARGET USER [--administrator] [--inactive]\n"
     "                                            add an application user\n"
-    "  tolvane-admin grant FILE USER RIGHT       give a user a right\n"
+    "  tolvane-admin grant TARGET USER RIGHT     give a user a right\n"
+    "  tolvane-admin add-station TARGET CODE [--port COMn|NONE] [--settings 9600,N,8,1]\n"
+    "                [--description TEXT] [--deleted]\n"
+    "                                            add a packing station\n"
+    "  tolvane-admin delete-station TARGET CODE  mark an active station deleted\n"
     "  tolvane-admin demo                        create the demo plant if it is missing\n"
     "  tolvane-admin help                        show this text\n"
-    "FILE: an absolute path, or a file name in the data folder.\n"
-    "Passwords are typed at the terminal (not shown), or read from the first line of\n"
-    "standard input when it is not a terminal; never from the command line.\n";
+    "TARGET is FILE: an embedded database, an absolute path or a file name in the data\n"
+    "folder; or a database on a PostgreSQL server:\n"
+    "  --server HOST[:PORT] --database NAME --admin ROLE [--no-password]\n"
+    "The role's password is read first (--no-password: PostgreSQL's password file,\n"
+    "PGPASSFILE or ~/.pgpass, supplies it), then a login's password.\n"
+    "Passwords are typed at the terminal (not shown), or read from standard input a line\n"
+    "each when it is not a terminal; never from the command line.\n";
 
 // A command line that cannot be carried out as written.
 struct UsageProblem {
@@ -69,34 +79,72 @@ void CheckName(const QString& what, const QString& name) {
     }
 }
 
-// The words of a command: positional arguments and the flags it accepts.
+// The options that name a database on a server instead of a file.
+const QString ServerOption = QStringLiteral("--server");
+const QString DatabaseOption = QStringLiteral("--database");
+const QString AdminOption = QStringLiteral("--admin");
+const QString NoPasswordFlag = QStringLiteral("--no-password");
+
+// What a command accepts besides its positional arguments.
+struct Grammar {
+    int positionalCount = 0;  // FILE included, for a command with a target
+    bool takesTarget = true;  // FILE, or the server options instead of it
+    QStringList flags;        // options without a value
+    QStringList valued;       // options with a value: --name VALUE or --name=VALUE
+};
+
+// The words of a command: positional arguments, the flags and the option values given.
 struct Words {
     QStringList positional;
     QStringList flags;
+    QMap<QString, QString> values;
+
+    bool Has(const QString& flag) const { return flags.contains(flag); }
+    bool IsServer() const { return values.contains(ServerOption); }
 };
 
-Words Split(const QStringList& arguments, const QStringList& allowedFlags, int positionalCount) {
+Words Split(const QStringList& arguments, Grammar grammar) {
+    if (grammar.takesTarget) {
+        grammar.flags << NoPasswordFlag;
+        grammar.valued << ServerOption << DatabaseOption << AdminOption;
+    }
     Words words;
     bool onlyPositional = false;
-    for (const QString& argument : arguments) {
-        if (!onlyPositional && argument == QLatin1String("--")) {
-            onlyPositional = true;
-        } else if (!onlyPositional && argument.startsWith(QLatin1String("--"))) {
-            if (!allowedFlags.contains(argument)) {
-                throw UsageProblem{QStringLiteral("Unknown option %1.").arg(argument)};
-            }
-            words.flags << argument;
-        } else {
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments.at(i);
+        if (onlyPositional || !argument.startsWith(QLatin1String("--"))) {
             words.positional << argument;
+        } else if (argument == QLatin1String("--")) {
+            onlyPositional = true;
+        } else if (grammar.flags.contains(argument)) {
+            words.flags << argument;
+        } else if (const QString name = argument.section(u'=', 0, 0);
+                   grammar.valued.contains(name)) {
+            const bool inline_ = argument.contains(u'=');
+            if (!inline_ && i + 1 >= arguments.size()) {
+                throw UsageProblem{QStringLiteral("The option %1 needs a value.").arg(name)};
+            }
+            if (words.values.contains(name)) {
+                throw UsageProblem{QStringLiteral("The option %1 is given twice.").arg(name)};
+            }
+            words.values.insert(name, inline_ ? argument.section(u'=', 1) : arguments.at(++i));
+        } else {
+            throw UsageProblem{QStringLiteral("Unknown option %1.").arg(argument)};
         }
     }
-    if (words.positional.size() != positionalCount) {
+    const bool server = words.IsServer();
+    if (!server && (words.values.contains(DatabaseOption) || words.values.contains(AdminOption) ||
+                    words.Has(NoPasswordFlag))) {
+        throw UsageProblem{
+            QStringLiteral("--database, --admin and --no-password go with --server.")};
+    }
+    if (words.positional.size() != grammar.positionalCount - (server ? 1 : 0)) {
         throw UsageProblem{QStringLiteral("Wrong number of arguments.")};
     }
     return words;
 }
 
-int Report(Io& io, const EmbeddedDatabase::Outcome& outcome, const QString& done) {
+int Report(Io& io, const AdminDatabase::Outcome& outcome, const QString& done) {
     if (!outcome.ok) {
         io.err << "tolvane-admin: " << outcome.error << Qt::endl;
         return Failed;
@@ -105,9 +153,9 @@ int Report(Io& io, const EmbeddedDatabase::Outcome& outcome, const QString& done
     return Success;
 }
 
-std::optional<QString> AskPassword(Io& io, const QString& login, bool confirm) {
+std::optional<QString> AskPassword(Io& io, const QString& whose, bool confirm) {
     const PasswordInput::Result r = PasswordInput::Read(
-        io.inputFd, io.promptFd, QStringLiteral("Password for %1: ").arg(login), confirm);
+        io.inputFd, io.promptFd, QStringLiteral("Password for %1: ").arg(whose), confirm);
     if (!r.ok) {
         io.err << "tolvane-admin: " << r.error << Qt::endl;
         return std::nullopt;
@@ -115,9 +163,42 @@ std::optional<QString> AskPassword(Io& io, const QString& login, bool confirm) {
     return r.password;
 }
 
-int Create(const QStringList& arguments, Io& io) {
-    const Words words = Split(arguments, {QStringLiteral("--demo")}, 1);
-    const bool demo = words.flags.contains(QStringLiteral("--demo"));
+// The database a command works on, taken from its words (FILE is the first positional
+// argument). The administrator's password of a server is read here, before any other.
+std::optional<AdminDatabase::Target> TakeTarget(Words& words, Io& io) {
+    AdminDatabase::Target target;
+    if (!words.IsServer()) {
+        const QString name = words.positional.takeFirst();
+        if (name.trimmed().isEmpty()) {
+            throw UsageProblem{QStringLiteral("The database file name must not be empty.")};
+        }
+        target.file = EmbeddedDatabase::ResolvePath(name);
+        return target;
+    }
+    for (const QString& option : {DatabaseOption, AdminOption}) {
+        if (!words.values.contains(option)) {
+            throw UsageProblem{QStringLiteral("--server needs %1 as well.").arg(option)};
+        }
+    }
+    target.server = words.values.value(ServerOption);
+    target.database = words.values.value(DatabaseOption);
+    target.adminRole = words.values.value(AdminOption);
+    CheckName(QStringLiteral("server"), target.server);
+    CheckName(QStringLiteral("database name"), target.database);
+    CheckName(QStringLiteral("administrator role"), target.adminRole);
+    if (!words.Has(NoPasswordFlag)) {
+        const std::optional<QString> password = AskPassword(
+            io, QStringLiteral("the role %1 on %2").arg(target.adminRole, target.server), false);
+        if (!password) {
+            return std::nullopt;
+        }
+        target.adminPassword = *password;
+    }
+    return target;
+}
+
+int CreateFile(const Words& words, Io& io) {
+    const bool demo = words.Has(QStringLiteral("--demo"));
     const QString name = words.positional.at(0);
     if (name.trimmed().isEmpty()) {
         throw UsageProblem{QStringLiteral("The database file name must not be empty.")};
@@ -150,55 +231,177 @@ int Create(const QStringList& arguments, Io& io) {
                  QString::fromLatin1(DemoPlant::Password)));
 }
 
+int CreateOnServer(Words& words, Io& io) {
+    const bool demo = words.Has(QStringLiteral("--demo"));
+    const std::optional<AdminDatabase::Target> target = TakeTarget(words, io);
+    if (!target) {
+        return Failed;
+    }
+    EmbeddedDatabase::Filler fill;
+    QStringList keptRoles;
+    if (demo) {
+        // Stations read labels through a PostgreSQL service of the database's name.
+        const DemoPlant::Options options{DemoPlant::DefaultLabelFolder(), target->database,
+                                         OsUserName()};
+        fill = [options, &keptRoles](QSqlDatabase db) {
+            DemoPlant::Fill(db, options);
+            keptRoles = DemoPlant::WriteServerLogins(db);
+        };
+    }
+    ServerDatabase::CreateResult result = ServerDatabase::CreateResult::Created;
+    const AdminDatabase::Outcome outcome = ServerDatabase::Create(*target, fill, result);
+    if (outcome.ok && result == ServerDatabase::CreateResult::AlreadyUpToDate) {
+        io.out << QStringLiteral("%1 is already up to date; nothing was changed.")
+                      .arg(target->Describe(true))
+               << Qt::endl;
+        return Success;
+    }
+    if (!demo) {
+        return Report(io, outcome,
+                      QStringLiteral("Created the Tolvane schema in %1.").arg(target->Describe()));
+    }
+    QStringList made = DemoPlant::Logins();
+    for (const QString& kept : keptRoles) {
+        made.removeAll(kept);
+    }
+    QString done = QStringLiteral("Created the demo plant in %1.").arg(target->Describe());
+    if (!made.isEmpty()) {
+        done += QStringLiteral(
+                    " Its logins %1 are roles of the whole server with the password "
+                    "\"%2\": drop them before real work.")
+                    .arg(made.join(QStringLiteral(", ")), QString::fromLatin1(DemoPlant::Password));
+    }
+    if (!keptRoles.isEmpty()) {
+        done += QStringLiteral(
+                    " The server had the roles %1 already; they were left as they "
+                    "are (not given the demo password nor the use of this database).")
+                    .arg(keptRoles.join(QStringLiteral(", ")));
+    }
+    return Report(io, outcome, done);
+}
+
+int Create(const QStringList& arguments, Io& io) {
+    Words words = Split(arguments, {1, true, {QStringLiteral("--demo")}, {}});
+    return words.IsServer() ? CreateOnServer(words, io) : CreateFile(words, io);
+}
+
 // add-login and set-password: a login name and a password read for it.
-using LoginChange = EmbeddedDatabase::Outcome (*)(const QString& path, const QString& login,
-                                                  const QString& password);
+using LoginChange = AdminDatabase::Outcome (*)(const AdminDatabase::Target& target,
+                                               const QString& login, const QString& password);
 
 int ChangeLogin(const QStringList& arguments, Io& io, LoginChange change, const char* done) {
-    const Words words = Split(arguments, {}, 2);
-    const QString login = words.positional.at(1);
+    Words words = Split(arguments, {2, true, {}, {}});
+    const QString login = words.positional.last();
     CheckName(QStringLiteral("login name"), login);
-    const QString path = EmbeddedDatabase::ResolvePath(words.positional.at(0));
+    const std::optional<AdminDatabase::Target> target = TakeTarget(words, io);
+    if (!target) {
+        return Failed;
+    }
     const std::optional<QString> password = AskPassword(io, login, true);
     if (!password) {
         return Failed;
     }
-    return Report(io, change(path, login, *password), QString::fromLatin1(done).arg(login));
+    return Report(io, change(*target, login, *password), QString::fromLatin1(done).arg(login));
 }
 
 int AddLogin(const QStringList& arguments, Io& io) {
-    return ChangeLogin(arguments, io, EmbeddedDatabase::AddLogin, "Login %1 added.");
+    return ChangeLogin(arguments, io, AdminDatabase::AddLogin, "Login %1 added.");
 }
 
 int SetPassword(const QStringList& arguments, Io& io) {
-    return ChangeLogin(arguments, io, EmbeddedDatabase::SetPassword, "Password of %1 set.");
+    return ChangeLogin(arguments, io, AdminDatabase::SetPassword, "Password of %1 set.");
 }
 
 int AddUser(const QStringList& arguments, Io& io) {
-    const Words words =
-        Split(arguments, {QStringLiteral("--administrator"), QStringLiteral("--inactive")}, 2);
-    const QString user = words.positional.at(1);
+    Words words =
+        Split(arguments,
+              {2, true, {QStringLiteral("--administrator"), QStringLiteral("--inactive")}, {}});
+    const QString user = words.positional.last();
     CheckName(QStringLiteral("user name"), user);
-    const bool administrator = words.flags.contains(QStringLiteral("--administrator"));
-    const bool active = !words.flags.contains(QStringLiteral("--inactive"));
-    const QString path = EmbeddedDatabase::ResolvePath(words.positional.at(0));
-    return Report(io, EmbeddedDatabase::AddUser(path, user, administrator, active),
+    const bool administrator = words.Has(QStringLiteral("--administrator"));
+    const bool active = !words.Has(QStringLiteral("--inactive"));
+    const std::optional<AdminDatabase::Target> target = TakeTarget(words, io);
+    if (!target) {
+        return Failed;
+    }
+    return Report(io, AdminDatabase::AddUser(*target, user, administrator, active),
                   QStringLiteral("User %1 added.").arg(user));
 }
 
 int Grant(const QStringList& arguments, Io& io) {
-    const Words words = Split(arguments, {}, 3);
-    const QString user = words.positional.at(1);
-    const QString right = words.positional.at(2);
+    Words words = Split(arguments, {3, true, {}, {}});
+    const QString user = words.positional.at(words.positional.size() - 2);
+    const QString right = words.positional.last();
     CheckName(QStringLiteral("user name"), user);
     CheckName(QStringLiteral("right"), right);
-    const QString path = EmbeddedDatabase::ResolvePath(words.positional.at(0));
-    return Report(io, EmbeddedDatabase::Grant(path, user, right),
+    const std::optional<AdminDatabase::Target> target = TakeTarget(words, io);
+    if (!target) {
+        return Failed;
+    }
+    return Report(io, AdminDatabase::Grant(*target, user, right),
                   QStringLiteral("User %1 now holds \"%2\".").arg(user, right));
 }
 
+const QString PortOption = QStringLiteral("--port");
+const QString SettingsOption = QStringLiteral("--settings");
+const QString DescriptionOption = QStringLiteral("--description");
+
+int AddStation(const QStringList& arguments, Io& io) {
+    Words words = Split(
+        arguments,
+        {2, true, {QStringLiteral("--deleted")}, {PortOption, SettingsOption, DescriptionOption}});
+    const QString code = words.positional.last();
+    CheckName(QStringLiteral("station code"), code);
+    AdminDatabase::StationSettings settings;
+    settings.deleted = words.Has(QStringLiteral("--deleted"));
+    if (words.values.contains(PortOption)) {
+        const QString problem =
+            AdminDatabase::ParsePort(words.values.value(PortOption), settings.port);
+        if (!problem.isEmpty()) {
+            throw UsageProblem{problem};
+        }
+    }
+    if (words.values.contains(SettingsOption)) {
+        const QString problem =
+            AdminDatabase::ParseLineSettings(words.values.value(SettingsOption), settings);
+        if (!problem.isEmpty()) {
+            throw UsageProblem{problem};
+        }
+    }
+    settings.description = words.values.value(DescriptionOption, QString::fromLatin1(""));
+    if (settings.description.size() > MaxDescriptionLength) {
+        throw UsageProblem{QStringLiteral("The description is longer than %1 characters.")
+                               .arg(MaxDescriptionLength)};
+    }
+    for (QChar c : settings.description) {
+        if (c.category() == QChar::Other_Control) {
+            throw UsageProblem{
+                QStringLiteral("The description must not contain control characters.")};
+        }
+    }
+    const std::optional<AdminDatabase::Target> target = TakeTarget(words, io);
+    if (!target) {
+        return Failed;
+    }
+    return Report(io, AdminDatabase::AddStation(*target, code, settings),
+                  QStringLiteral("Station %1 added%2.")
+                      .arg(code, settings.deleted ? QStringLiteral(" (deleted)") : QString()));
+}
+
+int DeleteStation(const QStringList& arguments, Io& io) {
+    Words words = Split(arguments, {2, true, {}, {}});
+    const QString code = words.positional.last();
+    CheckName(QStringLiteral("station code"), code);
+    const std::optional<AdminDatabase::Target> target = TakeTarget(words, io);
+    if (!target) {
+        return Failed;
+    }
+    return Report(io, AdminDatabase::DeleteStation(*target, code),
+                  QStringLiteral("Station %1 marked deleted.").arg(code));
+}
+
 int Demo(const QStringList& arguments, Io& io) {
-    Split(arguments, {}, 0);
+    Split(arguments, {0, false, {}, {}});
     const DemoPlant::SetupResult r = DemoPlant::Setup();
     if (!r.ok) {
         io.err << "tolvane-admin: " << r.error << Qt::endl;
@@ -225,6 +428,8 @@ int Run(const QList<QByteArray>& rawArguments, Io& io) {
         {QStringLiteral("set-password"), SetPassword},
         {QStringLiteral("add-user"), AddUser},
         {QStringLiteral("grant"), Grant},
+        {QStringLiteral("add-station"), AddStation},
+        {QStringLiteral("delete-station"), DeleteStation},
         {QStringLiteral("demo"), Demo},
         {QStringLiteral("help"), Help},
         {QStringLiteral("--help"), Help},

@@ -5,14 +5,19 @@
 #include <QTextStream>
 
 // The command line of tolvane-admin (docs/admin.md):
-//   tolvane-admin create [--demo] FILE
-//   tolvane-admin add-login FILE LOGIN
-//   tolvane-admin set-password FILE LOGIN
-//   tolvane-admin add-user FILE USER [--administrator] [--inactive]
-//   tolvane-admin grant FILE USER RIGHT
+//   tolvane-admin create [--demo] TARGET
+//   tolvane-admin add-login TARGET LOGIN
+//   tolvane-admin set-password TARGET LOGIN
+//   tolvane-admin add-user TARGET USER [--administrator] [--inactive]
+//   tolvane-admin grant TARGET USER RIGHT
+//   tolvane-admin add-station TARGET CODE [--port COMn|NONE] [--settings 9600,N,8,1]
+//                 [--description TEXT] [--deleted]
+//   tolvane-admin delete-station TARGET CODE
 //   tolvane-admin demo
 //   tolvane-admin help
-// FILE is an embedded database: an absolute path, or a name in the program's data folder.
+// TARGET is FILE, an embedded database (an absolute path, or a name in the program's data
+// folder), or a database on a PostgreSQL server:
+//   --server HOST[:PORT] --database NAME --admin ROLE [--no-password]
 namespace AdminCommands {
 
 // Exit codes.

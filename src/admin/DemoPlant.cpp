@@ -1,5 +1,6 @@
 #include "DemoPlant.h"
 
+#include "AdminDatabase.h"
 #include "CRegAPI.h"
 #include "CommandLine.h"
 #include "Database.h"
@@ -399,6 +400,18 @@ void Fill(QSqlDatabase db, const Options& options) {
     }
 }
 
+QStringList WriteServerLogins(QSqlDatabase db) {
+    QStringList kept;
+    for (const QString& login : Logins()) {
+        if (AdminDatabase::FindServerRole(db, login).exists) {
+            kept << login;
+        } else {
+            Database::SetServerLogin(db, login, QString::fromLatin1(Password));
+        }
+    }
+    return kept;
+}
+
 SetupResult Setup() {
     SetupResult result;
     const QString path = Database::LocalDatabasePath(QString::fromLatin1(FileName));
@@ -407,7 +420,7 @@ SetupResult Setup() {
         report += QStringLiteral("The demo plant is in %1 (left as it is).\n").arg(path);
     } else {
         const Options options{DefaultLabelFolder(), QString::fromLatin1(FileName), OsUserName()};
-        const EmbeddedDatabase::Outcome outcome =
+        const AdminDatabase::Outcome outcome =
             EmbeddedDatabase::Create(path, QStringLiteral("sa"), QString::fromLatin1(Password),
                                      [&options](QSqlDatabase db) { Fill(db, options); });
         if (!outcome.ok) {

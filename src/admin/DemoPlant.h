@@ -31,6 +31,12 @@ QString DefaultLabelFolder();
 // PostgreSQL; on SQLite also the logins). Throws RecordError.
 void Fill(QSqlDatabase db, const Options& options);
 
+// Makes the demo logins login roles of the PostgreSQL server the database is on, with the
+// demo password. Roles belong to the whole server: a role of that name that exists already
+// is left exactly as it is (a real login's password is never replaced by the demo's).
+// Returns the names so left. Throws RecordError.
+QStringList WriteServerLogins(QSqlDatabase db);
+
 // What "tolvane-admin demo" does: creates the demo database in the data folder unless it
 // exists, points the connection settings at it when they are empty, and reports.
 struct SetupResult {

@@ -95,8 +95,8 @@ TEST(AdminCommandLine, HelpShowsEveryCommand) {
     AdminHome home;
     const AdminHome::Result r = home.Run(QStringList{"help"});
     EXPECT_EQ(r.exitCode, 0);
-    for (const char* command :
-         {"create", "add-login", "set-password", "add-user", "grant", "demo"}) {
+    for (const char* command : {"create", "add-login", "set-password", "add-user", "grant",
+                                "add-station", "delete-station", "demo", "--server"}) {
         EXPECT_TRUE(r.out.contains(QString::fromLatin1(command))) << command;
     }
 }

@@ -1,0 +1,298 @@
+#include "AdminDatabase.h"
+
+#include "Database.h"
+#include "Schema.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+#include <QVariant>
+
+namespace AdminDatabase {
+namespace {
+
+// PostgreSQL keeps at most this many bytes of a name; a longer one would be cut short.
+constexpr int MaxServerNameBytes = 63;
+
+QString UniqueConnectionName() {
+    return QStringLiteral("tolvane-admin-") + QUuid::createUuid().toString(QUuid::Id128);
+}
+
+QSqlQuery Run(QSqlDatabase db, const QString& sql, const QVariantList& values = {}) {
+    return Database::Execute(db, sql, values, QStringLiteral("The database refused a change"));
+}
+
+// The key of the row whose text column equals the value (letter case ignored, as every
+// text comparison of the program), or 0.
+int FindId(QSqlDatabase db, const QString& table, const QString& key, const QString& column,
+           const QString& value, const QString& condition = QString()) {
+    QSqlQuery query =
+        Run(db,
+            QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?%4")
+                .arg(key, table, column,
+                     condition.isEmpty() ? QString() : QStringLiteral(" AND ") + condition),
+            {value});
+    return query.next() ? query.value(0).toInt() : 0;
+}
+
+void CheckServerLoginName(const QString& login) {
+    if (login.toUtf8().size() > MaxServerNameBytes) {
+        throw RecordError(QStringLiteral("A login of a PostgreSQL server is at most %1 bytes "
+                                         "long; %2 is longer.")
+                              .arg(MaxServerNameBytes)
+                              .arg(login));
+    }
+    if (login.startsWith(QLatin1String("pg_"), Qt::CaseInsensitive)) {
+        throw RecordError(
+            QStringLiteral("Names beginning with pg_ belong to PostgreSQL itself: %1.").arg(login));
+    }
+}
+
+// Sets a login's password, the login being new (add-login) or existing (set-password).
+void ChangeLogin(const Target& target, const QString& login, const QString& password,
+                 bool mustExist) {
+    Transaction transaction(target);
+    const QSqlDatabase db = transaction.Db();
+    bool exists = false;
+    if (target.IsServer()) {
+        CheckServerLoginName(login);
+        const ServerRole role = FindServerRole(db, login);
+        // A Tolvane login is a plain role; the server's administrators are looked after
+        // with PostgreSQL's own tools, never given the grants of an operator.
+        if (role.administrator) {
+            throw RecordError(QStringLiteral("The role %1 administers the server; change it with "
+                                             "PostgreSQL's own tools.")
+                                  .arg(login));
+        }
+        exists = role.exists;
+    } else {
+        exists = FindId(db, QStringLiteral("logins"), QStringLiteral("LoginId"),
+                        QStringLiteral("LoginName"), login) != 0;
+    }
+    if (exists && !mustExist) {
+        throw RecordError(QStringLiteral("The login %1 exists already; use set-password to "
+                                         "change its password.")
+                              .arg(login));
+    }
+    if (!exists && mustExist) {
+        throw RecordError(QStringLiteral("There is no login %1; use add-login.").arg(login));
+    }
+    if (target.IsServer()) {
+        Database::SetServerLogin(db, login, password);
+    } else {
+        Database::SetLocalLogin(db, login, password);
+    }
+    transaction.Commit();
+}
+
+}  // namespace
+
+QString Target::Describe(bool sentenceStart) const {
+    const QString article = sentenceStart ? QStringLiteral("The") : QStringLiteral("the");
+    if (!IsServer()) {
+        return QStringLiteral("%1 file %2").arg(article, file);
+    }
+    return QStringLiteral("%1 database %2 on %3").arg(article, database, server);
+}
+
+ServerRole FindServerRole(QSqlDatabase db, const QString& name) {
+    QSqlQuery query = Run(db,
+                          QStringLiteral("SELECT rolsuper OR rolcreaterole OR rolcreatedb FROM "
+                                         "pg_roles WHERE rolname = ?"),
+                          {name});
+    ServerRole role;
+    if (query.next()) {
+        role.exists = true;
+        role.administrator = query.value(0).toBool();
+    }
+    return role;
+}
+
+int VersionOf(QSqlDatabase db) {
+    try {
+        return Schema::CurrentVersion(db);
+    } catch (const RecordError&) {
+        return 0;
+    }
+}
+
+Transaction::Transaction(const Target& target, Expect expect)
+    : m_connection(UniqueConnectionName()) {
+    if (target.IsServer()) {
+        if (!Database::OpenConnection(m_connection, target.server, target.database,
+                                      target.adminRole, target.adminPassword)) {
+            throw RecordError(
+                QStringLiteral("%1 cannot be opened as %2: the server cannot be reached, the "
+                               "database or the role does not exist, or the password is wrong.")
+                    .arg(target.Describe(true), target.adminRole));
+        }
+        m_db = QSqlDatabase::database(m_connection, false);
+    } else {
+        if (!QFileInfo(target.file).isFile()) {
+            throw RecordError(QStringLiteral("There is no database file %1.").arg(target.file));
+        }
+        m_db = Database::OpenSqliteFile(target.file, m_connection);
+        if (!m_db.isOpen()) {
+            throw RecordError(
+                QStringLiteral("The database file %1 cannot be opened.").arg(target.file));
+        }
+    }
+    const int version = VersionOf(m_db);
+    if (expect == Expect::Schema && version <= 0) {
+        throw RecordError(QStringLiteral("%1 is not a Tolvane database.")
+                              .arg(target.IsServer() ? target.Describe(true) : target.file));
+    }
+    if (version > Schema::LatestVersion()) {
+        throw RecordError(QStringLiteral("%1 was made by a newer Tolvane (schema version %2).")
+                              .arg(target.IsServer() ? target.Describe(true) : target.file)
+                              .arg(version));
+    }
+    if (!m_db.transaction()) {
+        throw RecordError(QStringLiteral("%1 cannot be changed: %2")
+                              .arg(target.Describe(true), m_db.lastError().text()));
+    }
+    m_open = true;
+}
+
+Transaction::~Transaction() {
+    if (m_open) {
+        m_db.rollback();
+    }
+    m_db = QSqlDatabase();
+    Database::CloseConnection(m_connection);
+}
+
+void Transaction::Commit() {
+    if (!m_db.commit()) {
+        throw RecordError(
+            QStringLiteral("The change could not be saved: %1").arg(m_db.lastError().text()));
+    }
+    m_open = false;
+}
+
+Outcome AddLogin(const Target& target, const QString& login, const QString& password) {
+    return Attempt([&] { ChangeLogin(target, login, password, false); });
+}
+
+Outcome SetPassword(const Target& target, const QString& login, const QString& password) {
+    return Attempt([&] { ChangeLogin(target, login, password, true); });
+}
+
+Outcome AddUser(const Target& target, const QString& userName, bool administrator, bool active) {
+    return Attempt([&] {
+        Transaction transaction(target);
+        if (FindId(transaction.Db(), QStringLiteral("users"), QStringLiteral("UserId"),
+                   QStringLiteral("UserName"), userName) != 0) {
+            throw RecordError(QStringLiteral("The user %1 exists already.").arg(userName));
+        }
+        Run(transaction.Db(),
+            QStringLiteral("INSERT INTO users (UserName, Password, AdministratorFlag, ActiveFlag) "
+                           "VALUES (?, '', ?, ?)"),
+            {userName, QString::fromLatin1(administrator ? "Y" : "N"),
+             QString::fromLatin1(active ? "Y" : "N")});
+        transaction.Commit();
+    });
+}
+
+Outcome Grant(const Target& target, const QString& userName, const QString& right) {
+    return Attempt([&] {
+        Transaction transaction(target);
+        const QSqlDatabase db = transaction.Db();
+        const int userId = FindId(db, QStringLiteral("users"), QStringLiteral("UserId"),
+                                  QStringLiteral("UserName"), userName);
+        if (userId == 0) {
+            throw RecordError(QStringLiteral("There is no user %1; use add-user.").arg(userName));
+        }
+        auto findRight = [&db, &right] {
+            return FindId(db, QStringLiteral("rights"), QStringLiteral("RightId"),
+                          QStringLiteral("RightName"), right);
+        };
+        int rightId = findRight();
+        if (rightId == 0) {
+            Run(db, QStringLiteral("INSERT INTO rights (RightName) VALUES (?)"), {right});
+            rightId = findRight();
+        }
+        Run(db,
+            QStringLiteral("INSERT INTO userrights (UserId, RightId) SELECT ?, ? WHERE NOT EXISTS "
+                           "(SELECT 1 FROM userrights WHERE UserId = ? AND RightId = ?)"),
+            {userId, rightId, userId, rightId});
+        transaction.Commit();
+    });
+}
+
+QString ParsePort(const QString& text, QString& port) {
+    const QString upper = text.toUpper();
+    static const QRegularExpression com(QStringLiteral("^COM[1-9]$"));
+    if (upper == QLatin1String("NONE") || com.match(upper).hasMatch()) {
+        port = upper;
+        return {};
+    }
+    return QStringLiteral(
+               "The scanner port must be NONE or COM1 to COM9 (the last character is "
+               "the port number), not \"%1\".")
+        .arg(text);
+}
+
+QString ParseLineSettings(const QString& text, StationSettings& settings) {
+    static const QRegularExpression form(
+        QStringLiteral("^([1-9][0-9]{1,6}),([NEOMS]),([5-8]),(1|1\\.5|2)$"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = form.match(text);
+    if (!match.hasMatch()) {
+        return QStringLiteral(
+                   "The line settings must read like 9600,N,8,1 (baud rate, parity N, "
+                   "E, O, M or S, data bits 5 to 8, stop bits 1, 1.5 or 2), not "
+                   "\"%1\".")
+            .arg(text);
+    }
+    settings.baudRate = match.captured(1).toInt();
+    settings.parity = match.captured(2).toUpper();
+    settings.dataBits = match.captured(3);
+    settings.stopBits = match.captured(4);
+    return {};
+}
+
+Outcome AddStation(const Target& target, const QString& code, const StationSettings& settings) {
+    return Attempt([&] {
+        Transaction transaction(target);
+        const QSqlDatabase db = transaction.Db();
+        if (Schema::EngineOf(db) == SqlEngine::Postgres) {
+            // Two stations added at once must not both find the code free.
+            Run(db, QStringLiteral("LOCK TABLE station IN SHARE ROW EXCLUSIVE MODE"));
+        }
+        if (!settings.deleted &&
+            FindId(db, QStringLiteral("station"), QStringLiteral("StationID"),
+                   QStringLiteral("StationCode"), code, QStringLiteral("DeletedFlag = 'N'")) != 0) {
+            throw RecordError(
+                QStringLiteral("There is an active station %1 already; nothing was changed.")
+                    .arg(code));
+        }
+        Run(db,
+            QStringLiteral("INSERT INTO station (StationCode, StationDescription, ScannerPort, "
+                           "ScannerBaudRate, ScannerParity, ScannerDataBits, ScannerStopBits, "
+                           "DeletedFlag) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+            {code, settings.description.isNull() ? QString::fromLatin1("") : settings.description,
+             settings.port, settings.baudRate, settings.parity, settings.dataBits,
+             settings.stopBits, QString::fromLatin1(settings.deleted ? "Y" : "N")});
+        transaction.Commit();
+    });
+}
+
+Outcome DeleteStation(const Target& target, const QString& code) {
+    return Attempt([&] {
+        Transaction transaction(target);
+        const QSqlDatabase db = transaction.Db();
+        const int id =
+            FindId(db, QStringLiteral("station"), QStringLiteral("StationID"),
+                   QStringLiteral("StationCode"), code, QStringLiteral("DeletedFlag = 'N'"));
+        if (id == 0) {
+            throw RecordError(QStringLiteral("There is no active station %1.").arg(code));
+        }
+        Run(db, QStringLiteral("UPDATE station SET DeletedFlag = 'Y' WHERE StationID = ?"), {id});
+        transaction.Commit();
+    });
+}
+
+}  // namespace AdminDatabase

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+#include <exception>
+
+#include "RecordError.h"
+
+// The database a tolvane-admin command works on, embedded file or plant server, and the
+// changes that read the same on both: application users, rights and stations, and logins
+// (rows of the file's logins table, or login roles of the server). Every change is one
+// transaction: it is made whole or not at all.
+namespace AdminDatabase {
+
+struct Outcome {
+    bool ok = true;
+    QString error;  // for a person, when !ok
+};
+
+// Runs the action and turns its RecordError (or any other exception) into an Outcome.
+template <typename Action>
+Outcome Attempt(Action&& action) {
+    try {
+        action();
+        return {};
+    } catch (const RecordError& e) {
+        return {false, e.message()};
+    } catch (const std::exception& e) {
+        return {false, QString::fromLocal8Bit(e.what())};
+    }
+}
+
+// An embedded database file, or a database on a PostgreSQL server opened by an
+// administrator's role.
+struct Target {
+    QString file;           // the embedded file's path; empty for a server
+    QString server;         // HOST[:PORT]
+    QString database;       // the database on the server
+    QString adminRole;      // the role that opens it
+    QString adminPassword;  // empty: PostgreSQL's password file (PGPASSFILE, ~/.pgpass) decides
+
+    bool IsServer() const { return file.isEmpty(); }
+    // "the file /x/plant.db" or "the database plant on db1:5432", for messages; with a
+    // capital first letter at the start of a sentence.
+    QString Describe(bool sentenceStart = false) const;
+};
+
+// A target opened in one transaction, rolled back unless committed.
+class Transaction {
+public:
+    enum class Expect { Schema, AnyContent };
+    // Expect::Schema refuses a database that does not hold a schema this program knows.
+    explicit Transaction(const Target& target, Expect expect = Expect::Schema);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    QSqlDatabase Db() const { return m_db; }
+    void Commit();
+
+private:
+    QString m_connection;
+    QSqlDatabase m_db;
+    bool m_open = false;
+};
+
+// The schema version of an open database; 0 when it holds none (or cannot be read).
+int VersionOf(QSqlDatabase db);
+
+// What a PostgreSQL server knows of a role (roles belong to the whole server).
+struct ServerRole {
+    bool exists = false;
+    bool administrator = false;  // superuser, or may create roles or databases
+};
+ServerRole FindServerRole(QSqlDatabase db, const QString& name);
+
+Outcome AddLogin(const Target& target, const QString& login, const QString& password);
+Outcome SetPassword(const Target& target, const QString& login, const QString& password);
+Outcome AddUser(const Target& target, const QString& userName, bool administrator, bool active);
+// Gives the user the right, creating the right's name when the database has none yet.
+// Holding it already is no error.
+Outcome Grant(const Target& target, const QString& userName, const QString& right);
+
+// A station record's scanner settings and state.
+struct StationSettings {
+    QString description;
+    QString port = QStringLiteral("NONE");  // COM1 ... COM9, or NONE: no scanner
+    int baudRate = 9600;
+    QString parity = QStringLiteral("N");
+    QString dataBits = QStringLiteral("8");
+    QString stopBits = QStringLiteral("1");
+    bool deleted = false;
+};
+
+// Reads a scanner port as the station's scanner opens it: "NONE", or COM1 to COM9 (the
+// last character is the port number, so COM10 could never be opened). Letter case is
+// ignored; the stored form is upper case. Returns the reason when it is refused.
+QString ParsePort(const QString& text, QString& port);
+// Reads line settings such as "9600,N,8,1" (baud,parity,data bits,stop bits).
+QString ParseLineSettings(const QString& text, StationSettings& settings);
+
+// Adds a station; an active station with the same code (letter case ignored) refuses it.
+Outcome AddStation(const Target& target, const QString& code, const StationSettings& settings);
+// Marks the active station with the code deleted.
+Outcome DeleteStation(const Target& target, const QString& code);
+
+}  // namespace AdminDatabase

@@ -1,0 +1,99 @@
+#include "ServerDatabase.h"
+
+#include "Database.h"
+#include "RecordError.h"
+#include "Schema.h"
+
+#include <QSet>
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace ServerDatabase {
+namespace {
+
+QSqlQuery Run(QSqlDatabase db, const QString& sql, const QVariantList& values = {}) {
+    return Database::Execute(db, sql, values, QStringLiteral("The schema could not be applied"));
+}
+
+QSet<QString> OwnRelations() {
+    QSet<QString> names{QStringLiteral("schemaversion")};
+    for (const TableDef& table : Schema::Tables()) {
+        if (!table.embeddedOnly) {
+            names.insert(table.name.toLower());
+        }
+    }
+    for (const ViewDef& view : Schema::Views()) {
+        names.insert(view.name.toLower());
+    }
+    return names;
+}
+
+// Brings the schema to the newest version inside the caller's transaction, so that the
+// schema and what is filled into it are one change.
+void MigrateInTransaction(QSqlDatabase db, int fromVersion) {
+    if (fromVersion == 0 && !db.tables().contains(QStringLiteral("schemaversion"))) {
+        Run(db, QStringLiteral("CREATE TABLE schemaversion (Version integer NOT NULL)"));
+    }
+    for (int version = fromVersion + 1; version <= Schema::LatestVersion(); ++version) {
+        for (const QString& statement : Schema::MigrationStatements(version, SqlEngine::Postgres)) {
+            Run(db, statement);
+        }
+        Run(db, QStringLiteral("INSERT INTO schemaversion (Version) VALUES (?)"), {version});
+    }
+}
+
+}  // namespace
+
+QStringList ForeignRelations(QSqlDatabase db) {
+    const QSet<QString> own = OwnRelations();
+    QSqlQuery query =
+        Run(db, QStringLiteral("SELECT n.nspname, c.relname FROM pg_class c JOIN pg_namespace "
+                               "n ON n.oid = c.relnamespace WHERE c.relkind IN ('r', 'v', "
+                               "'m', 'p', 'f') AND n.nspname <> 'information_schema' AND "
+                               "n.nspname NOT LIKE 'pg\\_%' ORDER BY 1, 2"));
+    QStringList foreign;
+    while (query.next()) {
+        const QString schema = query.value(0).toString();
+        const QString name = query.value(1).toString();
+        if (schema != QLatin1String("public") || !own.contains(name)) {
+            foreign << schema + u'.' + name;
+        }
+    }
+    return foreign;
+}
+
+AdminDatabase::Outcome Create(const AdminDatabase::Target& target,
+                              const EmbeddedDatabase::Filler& fill, CreateResult& result) {
+    return AdminDatabase::Attempt([&] {
+        AdminDatabase::Transaction transaction(target,
+                                               AdminDatabase::Transaction::Expect::AnyContent);
+        const QSqlDatabase db = transaction.Db();
+        const QStringList foreign = ForeignRelations(db);
+        if (!foreign.isEmpty()) {
+            throw RecordError(
+                QStringLiteral("%1 holds tables that are not Tolvane's (%2%3); only an empty "
+                               "database is set up. Nothing was changed.")
+                    .arg(target.Describe(true), foreign.mid(0, 5).join(QStringLiteral(", ")),
+                         foreign.size() > 5 ? QStringLiteral(", ...") : QString()));
+        }
+        const int version = AdminDatabase::VersionOf(db);
+        if (fill && version > 0) {
+            throw RecordError(QStringLiteral("%1 holds Tolvane's schema already; the demo plant "
+                                             "goes only into an empty database. Nothing was "
+                                             "changed.")
+                                  .arg(target.Describe(true)));
+        }
+        if (version >= Schema::LatestVersion()) {
+            result = CreateResult::AlreadyUpToDate;
+            return;
+        }
+        MigrateInTransaction(db, version);
+        if (fill) {
+            fill(db);
+        }
+        transaction.Commit();
+        result = CreateResult::Created;
+    });
+}
+
+}  // namespace ServerDatabase
