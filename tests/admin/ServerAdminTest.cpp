@@ -1,8 +1,10 @@
 #include "AdminProcess.h"
 #include "ServerTarget.h"
 
+#include "Database.h"
 #include "DemoPlant.h"
 #include "Schema.h"
+#include "Station.h"
 
 #include <gtest/gtest.h>
 
@@ -169,6 +171,36 @@ TEST_F(ServerAdminTest, LoginsAreServerRolesThatTheRecordLibraryConnectsWith) {
     EXPECT_EQ(server->Scalar("SELECT has_table_privilege(?, 'station', 'INSERT')", {login}), true);
     EXPECT_EQ(server->Scalar("SELECT has_table_privilege(?, 'userrights', 'INSERT')", {login}),
               false);
+}
+
+// As a plant sets it up: the database's owner may create roles but is no superuser.
+TEST_F(ServerAdminTest, PlantAdministratorWhoIsNoSuperuser) {
+    const ServerTarget plant(
+        {ServerTarget::UniqueName("plant admin '"), ServerTarget::UniqueName("pw;'-")});
+    auto run = [&](const QStringList& arguments, const QByteArray& more = {}) {
+        return home.Run(QStringList{arguments.at(0)} + plant.Arguments() + arguments.mid(1),
+                        plant.AdminLine() + more);
+    };
+    AdminHome::Result r = run({"create"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QString login = ServerTarget::UniqueName("pack_");
+    r = run({"add-login", login}, "pack-pw\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    ASSERT_EQ(run({"add-station", "PACK1", "--port", "COM1"}).exitCode, 0);
+    ASSERT_EQ(run({"add-user", login}).exitCode, 0);
+
+    // The station's login reads its station through the record library.
+    ASSERT_TRUE(Database::Connect(plant.Server(), plant.Name(), login, "pack-pw"));
+    Station station;
+    EXPECT_TRUE(station.LoadWhere("StationCode = 'PACK1'"));
+    EXPECT_EQ(station.ScannerPort(), "COM1");
+    Database::Disconnect();
+    EXPECT_FALSE(Database::Connect(plant.Server(), plant.Name(), login, "pack-pw "));
+
+    // The administrator's own password is PostgreSQL's business.
+    r = run({"set-password", plant.AdminRole()}, "other\n");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(plant.CanLogin(plant.AdminRole(), plant.AdminPassword()));
 }
 
 TEST_F(ServerAdminTest, LoginChangesThatAreRefused) {

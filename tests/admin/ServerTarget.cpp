@@ -8,12 +8,13 @@
 
 namespace {
 
-// Runs the action on a connection of the administrator to the database, then closes it.
+// Runs the action on a connection of the server's superuser to the database, then closes it.
 template <typename Action>
 auto OnServer(const ServerTarget& target, const QString& database, Action&& action) {
     const QString connection = ServerTarget::UniqueName(QStringLiteral("admin_test_"));
-    if (!Database::OpenConnection(connection, target.Server(), database, target.AdminRole(),
-                                  target.AdminPassword())) {
+    if (!Database::OpenConnection(connection, target.Server(), database,
+                                  qEnvironmentVariable("TOLVANE_TEST_PGUSER"),
+                                  qEnvironmentVariable("TOLVANE_TEST_PGPASSWORD"))) {
         throw RecordError(QStringLiteral("The test server cannot be reached"));
     }
     struct Closer {
@@ -29,7 +30,10 @@ QString ServerTarget::UniqueName(const QString& prefix) {
     return prefix + QUuid::createUuid().toString(QUuid::Id128).left(12);
 }
 
-ServerTarget::ServerTarget() {
+ServerTarget::ServerTarget() : ServerTarget(PlantAdministrator{}) {}
+
+ServerTarget::ServerTarget(const PlantAdministrator& administrator)
+    : m_administrator(administrator) {
     if (qEnvironmentVariableIsEmpty("TOLVANE_TEST_PGHOST") ||
         qEnvironmentVariableIsEmpty("TOLVANE_TEST_PGPORT") ||
         qEnvironmentVariableIsEmpty("TOLVANE_TEST_PGUSER")) {
@@ -37,9 +41,20 @@ ServerTarget::ServerTarget() {
     }
     m_name = UniqueName(QStringLiteral("tolvane_adm_"));
     OnServer(*this, QStringLiteral("postgres"), [this](QSqlDatabase db) {
-        Database::Execute(db, QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING "
+        QString owner;
+        if (!m_administrator.role.isEmpty()) {
+            QSqlQuery create = Database::Execute(
+                db,
+                QStringLiteral("SELECT format('CREATE ROLE %I LOGIN CREATEROLE PASSWORD %L', "
+                               "CAST(? AS text), CAST(? AS text))"),
+                {m_administrator.role, m_administrator.password});
+            create.next();
+            Database::Execute(db, create.value(0).toString()).finish();
+            owner = QStringLiteral(" OWNER \"%1\"").arg(m_administrator.role);
+        }
+        Database::Execute(db, QStringLiteral("CREATE DATABASE %1%2 TEMPLATE template0 ENCODING "
                                              "'UTF8'")
-                                  .arg(m_name))
+                                  .arg(m_name, owner))
             .finish();
     });
     m_ready = true;
@@ -65,11 +80,13 @@ QString ServerTarget::Server() const {
 }
 
 QString ServerTarget::AdminRole() const {
-    return qEnvironmentVariable("TOLVANE_TEST_PGUSER");
+    return m_administrator.role.isEmpty() ? qEnvironmentVariable("TOLVANE_TEST_PGUSER")
+                                          : m_administrator.role;
 }
 
 QString ServerTarget::AdminPassword() const {
-    return qEnvironmentVariable("TOLVANE_TEST_PGPASSWORD");
+    return m_administrator.role.isEmpty() ? qEnvironmentVariable("TOLVANE_TEST_PGPASSWORD")
+                                          : m_administrator.password;
 }
 
 QStringList ServerTarget::Arguments() const {

@@ -7,11 +7,18 @@
 #include <QVariantList>
 
 // An empty database of its own on the test's PostgreSQL server (TOLVANE_TEST_PG*), for
-// tolvane-admin to work on as the server's administrator; dropped at the end. Ready() is
-// false when the variables are absent: GTEST_SKIP then.
+// tolvane-admin to work on as its administrator; dropped at the end. Ready() is false
+// when the variables are absent: GTEST_SKIP then.
 class ServerTarget {
 public:
+    // The administrator is the server's superuser; or, with a plant administrator, a new
+    // role of that name that may create roles and owns the database, as a plant sets up.
+    struct PlantAdministrator {
+        QString role;
+        QString password;
+    };
     ServerTarget();
+    explicit ServerTarget(const PlantAdministrator& administrator);
     ~ServerTarget();
     ServerTarget(const ServerTarget&) = delete;
     ServerTarget& operator=(const ServerTarget&) = delete;
@@ -27,7 +34,7 @@ public:
     // The administrator's password line that tolvane-admin reads first.
     QByteArray AdminLine() const { return AdminPassword().toUtf8() + '\n'; }
 
-    // Runs a statement on the database as the administrator (throws RecordError).
+    // Runs a statement on the database as the server's superuser (throws RecordError).
     void Exec(const QString& sql, const QVariantList& values = {}) const;
     // The first column of the first row of a query there (invalid when none).
     QVariant Scalar(const QString& sql, const QVariantList& values = {}) const;
@@ -41,4 +48,5 @@ public:
 private:
     bool m_ready = false;
     QString m_name;
+    PlantAdministrator m_administrator;
 };
