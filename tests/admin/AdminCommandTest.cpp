@@ -316,59 +316,16 @@ TEST(AdminTerminal, PasswordTypedWithoutEcho) {
         const QString path = home.Path("tty.db");
         ASSERT_EQ(home.Run(QStringList{"create", path}, "sa-secret\n").exitCode, 0);
 
-        // Everything the child needs is made before fork: the child only execs.
-        const QByteArray program = AdminProgram().toUtf8();
-        const QByteArray file = path.toUtf8();
-        std::vector<QByteArray> envStore;
-        for (const QString& e : home.Environment()) {
-            envStore.push_back(e.toUtf8());
-        }
-        std::vector<char*> envp;
-        for (QByteArray& e : envStore) {
-            envp.push_back(e.data());
-        }
-        envp.push_back(nullptr);
-        char* argv[] = {const_cast<char*>(program.constData()), const_cast<char*>("add-login"),
-                        const_cast<char*>(file.constData()), const_cast<char*>("bob"), nullptr};
-
-        int master = -1;
-        const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            execve(argv[0], argv, envp.data());
-            _exit(127);
-        }
-        QByteArray screen;
-        const auto readUntil = [&](const QByteArray& text) {
-            while (!screen.contains(text)) {
-                char buffer[256];
-                const ssize_t n = read(master, buffer, sizeof buffer);
-                if (n < 0 && errno == EINTR) {
-                    continue;
-                }
-                if (n <= 0) {
-                    return false;
-                }
-                screen.append(buffer, n);
-            }
-            return true;
-        };
-        EXPECT_TRUE(readUntil("Password for bob: "));
-        const auto type = [master](const QByteArray& text) {
-            const QByteArray line = text + '\n';
-            return write(master, line.constData(), static_cast<size_t>(line.size())) ==
-                   static_cast<ssize_t>(line.size());
-        };
-        EXPECT_TRUE(type(c.first));
-        EXPECT_TRUE(readUntil("Type it again: "));
-        EXPECT_TRUE(type(c.second));  // Ctrl-C is a signal, whatever follows it
-        readUntil("\x01never");       // to the end of the output
-        int status = 0;
-        waitpid(pid, &status, 0);
-        struct termios terminal = {};
-        ASSERT_EQ(tcgetattr(master, &terminal), 0);
-        close(master);
-        EXPECT_TRUE(terminal.c_lflag & ECHO) << "the terminal is left without echo";
+        TerminalRun terminal(home, {"add-login", path, "bob"});
+        ASSERT_TRUE(terminal.Started());
+        EXPECT_TRUE(terminal.ReadUntil("Password for bob: "));
+        EXPECT_TRUE(terminal.Type(c.first));
+        EXPECT_TRUE(terminal.ReadUntil("Type it again: "));
+        EXPECT_TRUE(terminal.Type(c.second));  // Ctrl-C is a signal, whatever follows it
+        bool echoOn = false;
+        const int status = terminal.Finish(echoOn);
+        const QByteArray& screen = terminal.Screen();
+        EXPECT_TRUE(echoOn) << "the terminal is left without echo";
 
         EXPECT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), c.exitCode);

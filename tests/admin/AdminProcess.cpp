@@ -8,6 +8,14 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
 // The programs are built into one folder, the test binaries beside them; TOLVANE_BIN_DIR
 // names it when the test runner sets it.
 QString BinFolder() {
@@ -97,4 +105,71 @@ bool CanLogin(const QString& path, const QString& login, const QString& password
         connection, QString::fromLatin1(Database::LocalServer), path, login, password);
     Database::CloseConnection(connection);
     return open;
+}
+
+TerminalRun::TerminalRun(const AdminHome& home, const QStringList& arguments) {
+    // Everything the child needs is made before fork: the child only execs.
+    std::vector<QByteArray> store{AdminProgram().toUtf8()};
+    for (const QString& a : arguments) {
+        store.push_back(a.toUtf8());
+    }
+    const std::size_t argumentCount = store.size();
+    for (const QString& e : home.Environment()) {
+        store.push_back(e.toUtf8());
+    }
+    std::vector<char*> argv;
+    std::vector<char*> envp;
+    for (std::size_t i = 0; i < store.size(); ++i) {
+        (i < argumentCount ? argv : envp).push_back(store[i].data());
+    }
+    argv.push_back(nullptr);
+    envp.push_back(nullptr);
+    const pid_t pid = forkpty(&m_master, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    m_pid = pid;
+}
+
+TerminalRun::~TerminalRun() {
+    if (m_master >= 0) {
+        close(m_master);
+    }
+    if (m_pid > 0) {
+        waitpid(m_pid, nullptr, 0);
+    }
+}
+
+bool TerminalRun::ReadUntil(const QByteArray& text) {
+    while (!m_screen.contains(text)) {
+        char buffer[256];
+        const ssize_t n = read(m_master, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        m_screen.append(buffer, n);
+    }
+    return true;
+}
+
+bool TerminalRun::Type(const QByteArray& text) {
+    const QByteArray line = text + '\n';
+    return write(m_master, line.constData(), static_cast<size_t>(line.size())) ==
+           static_cast<ssize_t>(line.size());
+}
+
+int TerminalRun::Finish(bool& echoOn) {
+    ReadUntil("\x01never");  // to the end of the output
+    int status = 0;
+    waitpid(m_pid, &status, 0);
+    m_pid = -1;
+    struct termios terminal = {};
+    echoOn = tcgetattr(m_master, &terminal) == 0 && (terminal.c_lflag & ECHO);
+    close(m_master);
+    m_master = -1;
+    return status;
 }

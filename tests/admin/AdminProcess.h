@@ -41,3 +41,28 @@ QByteArray FileBytes(const QString& path);
 
 // Whether the login opens a connection to the embedded database file.
 bool CanLogin(const QString& path, const QString& login, const QString& password);
+
+// tolvane-admin run at a pseudo-terminal, as a person types at it.
+class TerminalRun {
+public:
+    TerminalRun(const AdminHome& home, const QStringList& arguments);
+    ~TerminalRun();
+    TerminalRun(const TerminalRun&) = delete;
+    TerminalRun& operator=(const TerminalRun&) = delete;
+
+    bool Started() const { return m_pid > 0; }
+    // Reads the terminal until the text has appeared (false: the program ended first).
+    bool ReadUntil(const QByteArray& text);
+    // Types a line.
+    bool Type(const QByteArray& text);
+    // Reads to the end and waits for the program: its wait status. echoOn tells whether
+    // the terminal was left with echo on.
+    int Finish(bool& echoOn);
+    // All the terminal showed.
+    const QByteArray& Screen() const { return m_screen; }
+
+private:
+    int m_master = -1;
+    int m_pid = -1;
+    QByteArray m_screen;
+};

@@ -10,6 +10,8 @@
 
 #include <QFile>
 
+#include <sys/wait.h>
+
 #include <memory>
 #include <vector>
 
@@ -171,6 +173,29 @@ TEST_F(ServerAdminTest, LoginsAreServerRolesThatTheRecordLibraryConnectsWith) {
     EXPECT_EQ(server->Scalar("SELECT has_table_privilege(?, 'station', 'INSERT')", {login}), true);
     EXPECT_EQ(server->Scalar("SELECT has_table_privilege(?, 'userrights', 'INSERT')", {login}),
               false);
+}
+
+// At a terminal the administrator's password is typed once, then the login's twice.
+TEST_F(ServerAdminTest, PasswordsTypedAtATerminal) {
+    ASSERT_EQ(Admin("create", {}).exitCode, 0);
+    const QString login = ServerTarget::UniqueName("tty_");
+    TerminalRun terminal(home, QStringList{"add-login"} + server->Arguments() + QStringList{login});
+    ASSERT_TRUE(terminal.Started());
+    EXPECT_TRUE(terminal.ReadUntil(QStringLiteral("Password for the role %1 on %2: ")
+                                       .arg(server->AdminRole(), server->Server())
+                                       .toUtf8()));
+    EXPECT_TRUE(terminal.Type(server->AdminPassword().toUtf8()));
+    EXPECT_TRUE(terminal.ReadUntil(QStringLiteral("Password for %1: ").arg(login).toUtf8()));
+    EXPECT_TRUE(terminal.Type("Typed-s3cret"));
+    EXPECT_TRUE(terminal.ReadUntil("Type it again: "));
+    EXPECT_TRUE(terminal.Type("Typed-s3cret"));
+    bool echoOn = false;
+    const int status = terminal.Finish(echoOn);
+    EXPECT_TRUE(echoOn);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << terminal.Screen().toStdString();
+    EXPECT_FALSE(terminal.Screen().contains("s3cre"));
+    EXPECT_FALSE(terminal.Screen().contains(server->AdminPassword().toUtf8()));
+    EXPECT_TRUE(server->CanLogin(login, "Typed-s3cret"));
 }
 
 // As a plant sets it up: the database's owner may create roles but is no superuser.
