@@ -5,10 +5,14 @@
 
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
 #include <QVariant>
+
+#include <libpq-fe.h>
+#include <sodium.h>
 
 namespace AdminDatabase {
 namespace {
@@ -50,6 +54,19 @@ void CheckServerLoginName(const QString& login) {
     }
 }
 
+// Bytes wiped when they go out of scope.
+class WipedBytes {
+public:
+    explicit WipedBytes(const QString& text) : m_bytes(text.toUtf8()) {}
+    ~WipedBytes() { sodium_memzero(m_bytes.data(), static_cast<size_t>(m_bytes.size())); }
+    WipedBytes(const WipedBytes&) = delete;
+    WipedBytes& operator=(const WipedBytes&) = delete;
+    const char* Data() const { return m_bytes.constData(); }
+
+private:
+    QByteArray m_bytes;
+};
+
 // Sets a login's password, the login being new (add-login) or existing (set-password).
 void ChangeLogin(const Target& target, const QString& login, const QString& password,
                  bool mustExist) {
@@ -80,7 +97,7 @@ void ChangeLogin(const Target& target, const QString& login, const QString& pass
         throw RecordError(QStringLiteral("There is no login %1; use add-login.").arg(login));
     }
     if (target.IsServer()) {
-        Database::SetServerLogin(db, login, password);
+        Database::SetServerLogin(db, login, ServerPasswordHash(db, login, password));
     } else {
         Database::SetLocalLogin(db, login, password);
     }
@@ -108,6 +125,27 @@ ServerRole FindServerRole(QSqlDatabase db, const QString& name) {
         role.administrator = query.value(0).toBool();
     }
     return role;
+}
+
+QString ServerPasswordHash(QSqlDatabase db, const QString& role, const QString& password) {
+    const QVariant handle = db.driver()->handle();
+    // Qt names the handle's type after the structure behind libpq's PGconn.
+    if (!handle.isValid() || (qstrcmp(handle.typeName(), "PGconn*") != 0 &&
+                              qstrcmp(handle.typeName(), "pg_conn*") != 0)) {
+        throw RecordError(QStringLiteral("The connection is not one to a PostgreSQL server."));
+    }
+    PGconn* connection = *static_cast<PGconn* const*>(handle.data());
+    const WipedBytes secret(password);
+    const QByteArray name = role.toUtf8();
+    // No algorithm named: the server's password_encryption chooses, as for psql's \password.
+    char* hash = PQencryptPasswordConn(connection, secret.Data(), name.constData(), nullptr);
+    if (!hash) {
+        throw RecordError(QStringLiteral("The password could not be prepared for the server: %1")
+                              .arg(QString::fromUtf8(PQerrorMessage(connection)).trimmed()));
+    }
+    const QString result = QString::fromLatin1(hash);
+    PQfreemem(hash);
+    return result;
 }
 
 int VersionOf(QSqlDatabase db) {

@@ -75,6 +75,11 @@ struct ServerRole {
 };
 ServerRole FindServerRole(QSqlDatabase db, const QString& name);
 
+// The form in which the server keeps the role's password (SCRAM or MD5, as the server's
+// password_encryption asks), made on this side, so that the password itself is never in a
+// statement that the server could write to its log. Throws RecordError.
+QString ServerPasswordHash(QSqlDatabase db, const QString& role, const QString& password);
+
 Outcome AddLogin(const Target& target, const QString& login, const QString& password);
 Outcome SetPassword(const Target& target, const QString& login, const QString& password);
 Outcome AddUser(const Target& target, const QString& userName, bool administrator, bool active);

@@ -406,7 +406,9 @@ QStringList WriteServerLogins(QSqlDatabase db) {
         if (AdminDatabase::FindServerRole(db, login).exists) {
             kept << login;
         } else {
-            Database::SetServerLogin(db, login, QString::fromLatin1(Password));
+            Database::SetServerLogin(
+                db, login,
+                AdminDatabase::ServerPasswordHash(db, login, QString::fromLatin1(Password)));
         }
     }
     return kept;

@@ -228,6 +228,28 @@ TEST_F(ServerAdminTest, PlantAdministratorWhoIsNoSuperuser) {
     EXPECT_TRUE(plant.CanLogin(plant.AdminRole(), plant.AdminPassword()));
 }
 
+// The server is handed the password's hash only: a server that logs every statement
+// never writes a login's password.
+TEST_F(ServerAdminTest, PasswordsNeverReachTheServersLog) {
+    const QString log = qEnvironmentVariable("TOLVANE_TEST_PGDIR") + "/server.log";
+    if (!QFile(log).open(QIODevice::ReadOnly)) {
+        GTEST_SKIP() << "the test server's log cannot be read here";
+    }
+    ASSERT_EQ(Admin("create", {}).exitCode, 0);
+    server->Exec(QStringLiteral("ALTER DATABASE %1 SET log_statement = 'all'").arg(server->Name()));
+    const QString login = ServerTarget::UniqueName("logged_");
+    const QString first = ServerTarget::UniqueName("first-");
+    const QString second = ServerTarget::UniqueName("second-");
+    ASSERT_EQ(Admin("add-login", {login}, first.toUtf8() + '\n').exitCode, 0);
+    ASSERT_EQ(Admin("set-password", {login}, second.toUtf8() + '\n').exitCode, 0);
+    EXPECT_TRUE(server->CanLogin(login, second));
+
+    const QByteArray written = FileBytes(log);
+    EXPECT_TRUE(written.contains(login.toUtf8())) << "statements are logged";
+    EXPECT_FALSE(written.contains(first.toUtf8()));
+    EXPECT_FALSE(written.contains(second.toUtf8()));
+}
+
 TEST_F(ServerAdminTest, LoginChangesThatAreRefused) {
     ASSERT_EQ(Admin("create", {}).exitCode, 0);
     struct Case {
