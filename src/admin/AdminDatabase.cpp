@@ -1,6 +1,7 @@
 #include "AdminDatabase.h"
 
 #include "Database.h"
+#include "PasswordInput.h"
 #include "Schema.h"
 
 #include <QFileInfo>
@@ -12,7 +13,6 @@
 #include <QVariant>
 
 #include <libpq-fe.h>
-#include <sodium.h>
 
 namespace AdminDatabase {
 namespace {
@@ -53,19 +53,6 @@ void CheckServerLoginName(const QString& login) {
             QStringLiteral("Names beginning with pg_ belong to PostgreSQL itself: %1.").arg(login));
     }
 }
-
-// Bytes wiped when they go out of scope.
-class WipedBytes {
-public:
-    explicit WipedBytes(const QString& text) : m_bytes(text.toUtf8()) {}
-    ~WipedBytes() { sodium_memzero(m_bytes.data(), static_cast<size_t>(m_bytes.size())); }
-    WipedBytes(const WipedBytes&) = delete;
-    WipedBytes& operator=(const WipedBytes&) = delete;
-    const char* Data() const { return m_bytes.constData(); }
-
-private:
-    QByteArray m_bytes;
-};
 
 // Sets a login's password, the login being new (add-login) or existing (set-password).
 void ChangeLogin(const Target& target, const QString& login, const QString& password,
@@ -135,7 +122,7 @@ QString ServerPasswordHash(QSqlDatabase db, const QString& role, const QString& 
         throw RecordError(QStringLiteral("The connection is not one to a PostgreSQL server."));
     }
     PGconn* connection = *static_cast<PGconn* const*>(handle.data());
-    const WipedBytes secret(password);
+    const PasswordInput::SecretBytes secret(password);
     const QByteArray name = role.toUtf8();
     // No algorithm named: the server's password_encryption chooses, as for psql's \password.
     char* hash = PQencryptPasswordConn(connection, secret.Data(), name.constData(), nullptr);

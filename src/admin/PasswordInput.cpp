@@ -70,25 +70,6 @@ private:
     bool m_active = false;
 };
 
-// Bytes that are wiped when they go out of scope.
-class SecretBytes {
-public:
-    SecretBytes() = default;
-    ~SecretBytes() { Wipe(); }
-    SecretBytes(const SecretBytes&) = delete;
-    SecretBytes& operator=(const SecretBytes&) = delete;
-    QByteArray& bytes() { return m_bytes; }
-    void Wipe() {
-        if (!m_bytes.isEmpty()) {
-            sodium_memzero(m_bytes.data(), static_cast<size_t>(m_bytes.size()));
-        }
-        m_bytes.clear();
-    }
-
-private:
-    QByteArray m_bytes;
-};
-
 void WriteText(int fd, const QString& text) {
     const QByteArray bytes = text.toUtf8();
     qsizetype done = 0;
@@ -165,6 +146,13 @@ Result ReadOne(int inputFd, SecretBytes& secret) {
 }
 
 }  // namespace
+
+void SecretBytes::Wipe() {
+    if (!m_bytes.isEmpty()) {
+        sodium_memzero(m_bytes.data(), static_cast<size_t>(m_bytes.size()));
+    }
+    m_bytes.clear();
+}
 
 QString Check(const QByteArray& bytes) {
     if (bytes.isEmpty()) {

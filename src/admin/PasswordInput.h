@@ -10,6 +10,22 @@ namespace PasswordInput {
 
 constexpr int MaxBytes = 1024;
 
+// Bytes of a secret that are wiped when they go out of scope.
+class SecretBytes {
+public:
+    SecretBytes() = default;
+    explicit SecretBytes(const QString& text) : m_bytes(text.toUtf8()) {}
+    ~SecretBytes() { Wipe(); }
+    SecretBytes(const SecretBytes&) = delete;
+    SecretBytes& operator=(const SecretBytes&) = delete;
+    QByteArray& bytes() { return m_bytes; }
+    const char* Data() const { return m_bytes.constData(); }
+    void Wipe();
+
+private:
+    QByteArray m_bytes;
+};
+
 struct Result {
     bool ok = false;
     QString password;  // valid when ok
