@@ -127,7 +127,7 @@ Words Split(const QStringList& arguments, Grammar grammar) {
             if (words.values.contains(name)) {
                 throw UsageProblem{QStringLiteral("The option %1 is given twice.").arg(name)};
             }
-            words.values.insert(name, inline_ ? argument.section(u'=', 1) : arguments.at(++i));
+            words.values.insert(name, inline_ ? argument.mid(name.size() + 1) : arguments.at(++i));
         } else {
             throw UsageProblem{QStringLiteral("Unknown option %1.").arg(argument)};
         }

@@ -75,7 +75,7 @@ protected:
 TEST_P(StationCommandTest, AddedStationIsFoundWithItsSettings) {
     AdminHome::Result r =
         Admin("add-station", QStringList{"PACK7", "--port", "com3", "--settings=19200,e,7,1.5",
-                                         "--description", "Line 7 \"north\" 100% ; --"});
+                                         "--description=Line 7 = \"north\" 100% ; --"});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     r = Admin("add-station", QStringList{"OFFICE2"});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
@@ -85,7 +85,7 @@ TEST_P(StationCommandTest, AddedStationIsFoundWithItsSettings) {
     ASSERT_TRUE(station.LoadWhere("StationCode = 'pack7'"));
     EXPECT_EQ(station.StationCode(), "PACK7");
     EXPECT_GT(station.StationID(), 0);
-    EXPECT_EQ(station.StationDescription(), "Line 7 \"north\" 100% ; --");
+    EXPECT_EQ(station.StationDescription(), "Line 7 = \"north\" 100% ; --");
     EXPECT_EQ(station.ScannerPort(), "COM3");
     EXPECT_EQ(station.ScannerBaudRate(), 19200);
     EXPECT_EQ(station.ScannerParity(), "E");
