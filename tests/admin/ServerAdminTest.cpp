@@ -311,6 +311,33 @@ TEST_F(ServerAdminTest, ServerOptionsThatAreWrong) {
     EXPECT_EQ(TableCount(), 0);
 }
 
+// Connection options smuggled into a name reach no other database.
+TEST_F(ServerAdminTest, HostileServerAndDatabaseNamesOpenNothing) {
+    const QString host = server->Server();
+    const std::vector<QStringList> targets = {
+        {"--server", host, "--database", server->Name() + "' dbname='postgres"},
+        {"--server", host, "--database", server->Name() + " dbname=postgres"},
+        {"--server", host + " dbname=postgres", "--database", server->Name()},
+        {"--server", host, "--database", "postgres;--", "--admin=x' user='" + server->AdminRole()},
+    };
+    for (QStringList target : targets) {
+        SCOPED_TRACE(target.join(' ').toStdString());
+        if (!target.join(' ').contains("--admin")) {
+            target << "--admin" << server->AdminRole();
+        }
+        const AdminHome::Result r = home.Run(QStringList{"create"} + target, server->AdminLine());
+        EXPECT_EQ(r.exitCode, 1) << r.out.toStdString();
+        EXPECT_TRUE(r.err.contains("cannot be opened")) << r.err.toStdString();
+    }
+    EXPECT_EQ(TableCount(), 0);
+    // The server's own database holds no schema either.
+    const QString connection = "admin-test-postgres";
+    ASSERT_TRUE(Database::OpenConnection(connection, host, "postgres", server->AdminRole(),
+                                         server->AdminPassword()));
+    EXPECT_FALSE(Database::Connection(connection).tables().contains("schemaversion"));
+    Database::CloseConnection(connection);
+}
+
 // The demo plant on a server: its logins become roles unless the server has them already.
 TEST_F(ServerAdminTest, DemoPlantWithItsLoginsAsRoles) {
     // A role of a demo name that a real plant might have: it keeps its password.
