@@ -149,9 +149,8 @@ Transaction::Transaction(const Target& target, Expect expect)
         if (!Database::OpenConnection(m_connection, target.server, target.database,
                                       target.adminRole, target.adminPassword)) {
             throw RecordError(
-                QStringLiteral("%1 cannot be opened as %2: the server cannot be reached, the "
-                               "database or the role does not exist, or the password is wrong.")
-                    .arg(target.Describe(true), target.adminRole));
+                QStringLiteral("%1 cannot be opened as %2: %3")
+                    .arg(target.Describe(true), target.adminRole, Database::LastServerError()));
         }
         m_db = QSqlDatabase::database(m_connection, false);
     } else {

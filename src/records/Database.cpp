@@ -117,8 +117,11 @@ bool OpenSqliteWithLogin(const QString& name, const QString& database, const QSt
     return true;
 }
 
+thread_local QString t_lastServerError;
+
 bool OpenPostgres(const QString& name, const QString& server, const QString& database,
                   const QString& userName, const QString& password) {
+    t_lastServerError = QStringLiteral("The server name or the database name is not valid.");
     QString host = server;
     QString portText;
     if (server.startsWith(u'[')) {  // [IPv6 address] or [IPv6 address]:port
@@ -159,16 +162,19 @@ bool OpenPostgres(const QString& name, const QString& server, const QString& dat
     const bool open = db.open();
     db.setPassword(QString());
     if (!open) {
+        t_lastServerError = db.lastError().text().trimmed();
         db = QSqlDatabase();
         RemoveConnection(name);
         return false;
     }
     QSqlQuery query(db);
     if (!query.exec(QStringLiteral("SET standard_conforming_strings = on"))) {
+        t_lastServerError = query.lastError().text().trimmed();
         db = QSqlDatabase();
         RemoveConnection(name);
         return false;
     }
+    t_lastServerError.clear();
     return true;
 }
 
@@ -193,11 +199,16 @@ void Disconnect() {
 bool OpenConnection(const QString& connectionName, const QString& server, const QString& database,
                     const QString& userName, const QString& password) {
     const PasswordCopy secret(password);
+    t_lastServerError.clear();
     CloseConnection(connectionName);
     if (server.trimmed().compare(QString::fromLatin1(LocalServer), Qt::CaseInsensitive) == 0) {
         return OpenSqliteWithLogin(connectionName, database, userName, secret.text());
     }
     return OpenPostgres(connectionName, server.trimmed(), database, userName, secret.text());
+}
+
+QString LastServerError() {
+    return t_lastServerError;
 }
 
 bool IsOpen(const QString& connectionName) {

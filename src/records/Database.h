@@ -33,6 +33,11 @@ bool OpenConnection(const QString& connectionName, const QString& server, const 
 bool IsOpen(const QString& connectionName);
 void CloseConnection(const QString& connectionName);
 
+// Why the last Connect or OpenConnection of this thread to a PostgreSQL server did not open:
+// the server's (or libpq's) own message, for an administrator; empty after one that
+// opened, and for the embedded database (whose refusals all read alike).
+QString LastServerError();
+
 // The open connection of that name; throws RecordError when it is not open.
 QSqlDatabase Connection(const QString& connectionName = QString::fromLatin1(DefaultConnection));
 

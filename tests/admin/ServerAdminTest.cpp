@@ -121,8 +121,16 @@ TEST_F(ServerAdminTest, AdministratorsPasswordIsCheckedAndComesFromStandardInput
     AdminHome::Result r = home.Run(QStringList{"create"} + server->Arguments(), "wrong\n");
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.err.contains("cannot be opened as")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("password authentication failed")) << r.err.toStdString();
     EXPECT_FALSE(r.err.contains(server->AdminPassword()));
     EXPECT_EQ(TableCount(), 0);
+
+    // The server says why: here, a database that is not there.
+    r = home.Run({"create", "--server", server->Server(), "--database", server->Name() + "_no",
+                  "--admin", server->AdminRole()},
+                 server->AdminLine());
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("does not exist")) << r.err.toStdString();
 
     // --no-password: PostgreSQL's password file supplies it; standard input is not read.
     const QString passFile = home.Path("pgpass");
@@ -148,7 +156,10 @@ TEST_F(ServerAdminTest, LoginsAreServerRolesThatTheRecordLibraryConnectsWith) {
     AdminHome::Result r = Admin("add-login", {login}, "first pass'%;\n");
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(server->CanLogin(login, "first pass'%;"));
+    EXPECT_TRUE(Database::LastServerError().isEmpty());
     EXPECT_FALSE(server->CanLogin(login, "first pass'%"));
+    EXPECT_TRUE(Database::LastServerError().contains("password authentication failed"));
+    EXPECT_FALSE(Database::LastServerError().contains("first pass"));
 
     r = Admin("add-login", {login}, "other\n");
     EXPECT_EQ(r.exitCode, 1);
