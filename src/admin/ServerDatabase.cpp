@@ -28,20 +28,6 @@ QSet<QString> OwnRelations() {
     return names;
 }
 
-// Brings the schema to the newest version inside the caller's transaction, so that the
-// schema and what is filled into it are one change.
-void MigrateInTransaction(QSqlDatabase db, int fromVersion) {
-    if (fromVersion == 0 && !db.tables().contains(QStringLiteral("schemaversion"))) {
-        Run(db, QStringLiteral("CREATE TABLE schemaversion (Version integer NOT NULL)"));
-    }
-    for (int version = fromVersion + 1; version <= Schema::LatestVersion(); ++version) {
-        for (const QString& statement : Schema::MigrationStatements(version, SqlEngine::Postgres)) {
-            Run(db, statement);
-        }
-        Run(db, QStringLiteral("INSERT INTO schemaversion (Version) VALUES (?)"), {version});
-    }
-}
-
 }  // namespace
 
 QStringList ForeignRelations(QSqlDatabase db) {
@@ -87,7 +73,7 @@ AdminDatabase::Outcome Create(const AdminDatabase::Target& target,
             result = CreateResult::AlreadyUpToDate;
             return;
         }
-        MigrateInTransaction(db, version);
+        Schema::MigrateInTransaction(db);
         if (fill) {
             fill(db);
         }

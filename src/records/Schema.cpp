@@ -1,6 +1,7 @@
 #include "Schema.h"
 
 #include "RecordError.h"
+#include "Transaction.h"
 
 #include <QSqlDriver>
 #include <QSqlError>
@@ -490,36 +491,50 @@ int CurrentVersion(QSqlDatabase db) {
     return query.value(0).toInt();
 }
 
-void Migrate(QSqlDatabase db) {
-    const SqlEngine engine = EngineOf(db);
-    QSqlQuery query(db);
-    if (!db.tables().contains(QStringLiteral("schemaversion"), Qt::CaseInsensitive) &&
-        !query.exec(QStringLiteral("CREATE TABLE schemaversion (Version integer NOT NULL)"))) {
-        throw RecordError(
-            QStringLiteral("The Schema Cannot Be Created: %1").arg(query.lastError().text()));
+namespace {
+
+int PendingFrom(QSqlDatabase db) {
+    const int current = CurrentVersion(db);
+    if (current > LatestVersion()) {
+        throw RecordError(QStringLiteral("The Database Was Made By A Newer Tolvane (Schema "
+                                         "Version %1)")
+                              .arg(current));
     }
-    for (int version = CurrentVersion(db) + 1; version <= LatestVersion(); ++version) {
-        if (!db.transaction()) {
-            throw RecordError(
-                QStringLiteral("The Schema Cannot Be Upgraded: %1").arg(db.lastError().text()));
-        }
-        QStringList statements = MigrationStatements(version, engine);
-        statements
-            << QStringLiteral("INSERT INTO schemaversion (Version) VALUES (%1)").arg(version);
-        for (const QString& statement : statements) {
-            if (!query.exec(statement)) {
-                const QString error = query.lastError().text();
-                db.rollback();
-                throw RecordError(QStringLiteral("Schema Version %1 Could Not Be Applied: %2")
-                                      .arg(version)
-                                      .arg(error));
-            }
-        }
-        if (!db.commit()) {
-            throw RecordError(QStringLiteral("Schema Version %1 Could Not Be Committed: %2")
+    return current + 1;
+}
+
+// The statements of one migration, with the schema version table first when the
+// database has none yet and the version's own row last.
+void ApplyVersion(QSqlDatabase db, int version) {
+    QStringList statements;
+    if (!db.tables().contains(QStringLiteral("schemaversion"), Qt::CaseInsensitive)) {
+        statements << QStringLiteral("CREATE TABLE schemaversion (Version integer NOT NULL)");
+    }
+    statements << MigrationStatements(version, EngineOf(db))
+               << QStringLiteral("INSERT INTO schemaversion (Version) VALUES (%1)").arg(version);
+    QSqlQuery query(db);
+    for (const QString& statement : statements) {
+        if (!query.exec(statement)) {
+            throw RecordError(QStringLiteral("Schema Version %1 Could Not Be Applied: %2")
                                   .arg(version)
-                                  .arg(db.lastError().text()));
+                                  .arg(query.lastError().text()));
         }
+    }
+}
+
+}  // namespace
+
+void Migrate(QSqlDatabase db) {
+    for (int version = PendingFrom(db); version <= LatestVersion(); ++version) {
+        Transaction transaction(db);
+        ApplyVersion(db, version);
+        transaction.Commit();
+    }
+}
+
+void MigrateInTransaction(QSqlDatabase db) {
+    for (int version = PendingFrom(db); version <= LatestVersion(); ++version) {
+        ApplyVersion(db, version);
     }
 }
 

@@ -53,8 +53,14 @@ int LatestVersion();
 int CurrentVersion(QSqlDatabase db);
 
 // Brings the database's schema to the newest version, in one transaction per
-// migration. Throws RecordError when a statement fails (that migration is rolled back).
+// migration. Throws RecordError when a statement fails (that migration is rolled back)
+// or when the database was made by a newer program.
 void Migrate(QSqlDatabase db);
+
+// The same inside the transaction the caller holds, so that the schema and what the
+// caller fills into it are one change: a failure throws and the caller's rollback undoes
+// every migration.
+void MigrateInTransaction(QSqlDatabase db);
 
 // The statements of one migration for one engine (used by Migrate and by tests).
 QStringList MigrationStatements(int version, SqlEngine engine);

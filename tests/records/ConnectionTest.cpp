@@ -5,6 +5,8 @@
 #include "PlantFixture.h"
 #include "PrizedCase.h"
 #include "RecordError.h"
+#include "Schema.h"
+#include "Transaction.h"
 #include "User.h"
 
 #include <QDir>
@@ -190,6 +192,42 @@ TEST(EmbeddedDatabase, TheDispatcherOpensTheFileWithTheSameFunctions) {
     EXPECT_FALSE(
         Database::OpenSqliteFile(db.Name() + QStringLiteral(".missing"), QStringLiteral("d2"))
             .isOpen());
+}
+
+// A migration inside the caller's transaction is undone by its rollback; one that fails
+// in a transaction of its own leaves no part of the schema behind.
+TEST(EmbeddedDatabase, SchemaMigrationsAreWholeOrNothing) {
+    QTemporaryDir folder;
+    const QString connection = QStringLiteral("migration-test");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(folder.filePath(QStringLiteral("m.db")));
+        ASSERT_TRUE(db.open());
+        {
+            Transaction transaction(db);
+            Schema::MigrateInTransaction(db);
+            EXPECT_EQ(Schema::CurrentVersion(db), Schema::LatestVersion());
+        }  // rolled back
+        EXPECT_EQ(Schema::CurrentVersion(db), 0);
+        EXPECT_TRUE(db.tables().isEmpty());
+
+        QSqlQuery(db).exec(QStringLiteral("CREATE TABLE station (x integer)"));
+        EXPECT_THROW(Schema::Migrate(db), RecordError);
+        EXPECT_EQ(db.tables(), QStringList{QStringLiteral("station")});
+
+        QSqlQuery(db).exec(QStringLiteral("DROP TABLE station"));
+        {
+            Transaction transaction(db);
+            Schema::MigrateInTransaction(db);
+            transaction.Commit();
+        }
+        Schema::Migrate(db);  // up to date: nothing to do
+        EXPECT_EQ(Schema::CurrentVersion(db), Schema::LatestVersion());
+        QSqlQuery(db).exec(QStringLiteral("UPDATE schemaversion SET Version = Version + 1"));
+        EXPECT_THROW(Schema::Migrate(db), RecordError);  // made by a newer program
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
 }
 
 TEST(ServerDatabase, AnUnreachableServerIsAConnectionThatDoesNotOpen) {
