@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <unordered_map>
@@ -317,7 +318,9 @@ void Record::SetValue(const QString& column, const QString& text) {
         }
         case FieldType::Double: {
             bool ok = true;
-            const double value = trimmed.isEmpty() ? 0.0 : trimmed.toDouble(&ok);
+            double value = trimmed.isEmpty() ? 0.0 : trimmed.toDouble(&ok);
+            // "nan" and "inf" read as numbers but are no weight: no check could hold them.
+            ok = ok && std::isfinite(value);
             SetFieldAt(index, ok ? value : 0.0);
             if (!ok) {
                 m_badNumbers.insert(index, text);

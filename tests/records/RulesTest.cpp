@@ -289,6 +289,9 @@ TEST_P(RulesTest, ContainerProfileValidation) {
         {"10", "1", "9", -1, "A Unit Of Measure Must Be Selected"},
         {"12000", "1", "11999", 1, "Weights Must Be Less Than 10000"},
         {"abc", "1", "9", 1, "GrossWeight Must Be A Number"},
+        {"nan", "0", "nan", 1, "GrossWeight Must Be A Number"},
+        {"inf", "1", "inf", 1, "NetWeight Must Be A Number"},
+        {"10", "-inf", "9", 1, "TareWeight Must Be A Number"},
         {"250", "10", "240", 1, "Already Exists"},
     };
     for (const Case& c : cases) {
