@@ -7,8 +7,6 @@
 
 #include <QRegularExpression>
 
-#include <cmath>
-
 namespace {
 
 // A case number text as the screen hands it over: digits, perhaps signed, perhaps with
@@ -23,8 +21,9 @@ QString CaseNumberText(const QString& text, const char* which) {
 }
 
 QString Weight(double value, const QString& pattern) {
-    // Every finite double formats; a NaN or an infinity is written as no weight.
-    return FormatNumberPattern(std::isfinite(value) ? value : 0.0, pattern).value_or(QString());
+    // Every finite double formats. A NaN or an infinity is written as no weight at all (an
+    // empty value), which the dispatcher refuses: no label goes out with a made-up 000.0.
+    return FormatNumberPattern(value, pattern).value_or(QString());
 }
 
 }  // namespace

@@ -19,5 +19,6 @@ QString BuildStemGradeQuery(int productionRunId, std::optional<int> gradeId = st
 
 // The weight options of the single-grade stem job: each weight rounded to one decimal
 // (a half to the even neighbour), gross and net at least "000.0", tare at least "00.0";
-// the text ends with a blank.
+// the text ends with a blank. A weight that is no number (NaN, infinity) is left empty,
+// so the dispatcher refuses the job rather than print a weight nobody gave.
 QString BuildWeightOptions(double grossWeight, double tareWeight, double netWeight);

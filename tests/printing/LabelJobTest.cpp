@@ -1,6 +1,8 @@
 #include "LabelJob.h"
 #include "LabelQueries.h"
 #include "NumberPattern.h"
+#include "QuillonError.h"
+#include "QuillonOptions.h"
 #include "RecordError.h"
 
 #include <gtest/gtest.h>
@@ -178,6 +180,33 @@ TEST(WeightOptions, RoundOneDecimalHalfToEvenWithMinimumDigits) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(BuildWeightOptions(c.gross, c.tare, c.net), QString::fromLatin1(c.expected));
+    }
+}
+
+// A profile weight that is no number is no weight: the option stays empty and the dispatcher
+// refuses the job instead of printing 000.0 on the label.
+TEST(WeightOptions, AWeightThatIsNoNumberIsLeftEmptyAndTheDispatcherRefusesIt) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        double gross, tare, net;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {inf, 2.5, 49.75, "-GROSSWEIGHT[] -TAREWEIGHT[02.5] -NETWEIGHT[049.8] "},
+        {52.25, -inf, 49.75, "-GROSSWEIGHT[052.2] -TAREWEIGHT[] -NETWEIGHT[049.8] "},
+        {52.25, 2.5, nan, "-GROSSWEIGHT[052.2] -TAREWEIGHT[02.5] -NETWEIGHT[] "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        const QString weights = BuildWeightOptions(c.gross, c.tare, c.net);
+        EXPECT_EQ(weights, QString::fromLatin1(c.expected));
+        try {
+            ParseQuillonOptions(BuildLabelJobOptions(StemListJob(weights)));
+            ADD_FAILURE() << "the dispatcher took the job";
+        } catch (const QuillonError& error) {
+            EXPECT_EQ(error.exit(), QuillonExit::BadOptions);
+        }
     }
 }
 
