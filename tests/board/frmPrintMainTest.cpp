@@ -250,6 +250,26 @@ TEST_P(BoardTest, WithoutRunsTheGradesListIsEmptiedByRefreshButKeptByTheTimer) {
     EXPECT_TRUE(board.RunOpen());  // the flag survives a rebuild
 }
 
+// A rebuild on its own (as the commands of the board make it) picks nothing: no run row is
+// selected afterwards, also while the list has the focus, and the grades stay as they were.
+TEST_P(BoardTest, ARebuildAloneSelectsNoRunAndLeavesTheGrades) {
+    const int run = AddRun(1, "RL");
+    AddStage(run, {"B2F", 1, 2, 1, 1, "b.btw"});
+    AddRun(2, "PR");
+    frmPrintMain& board = Board();
+    ClickRow(Runs(), 0);
+    ASSERT_TRUE(Runs()->hasFocus());
+
+    board.PopulateRuns();
+
+    EXPECT_EQ(Runs()->RowCount(), 2);
+    EXPECT_EQ(Runs()->SelectedCount(), 0);
+    EXPECT_EQ(Runs()->SelectedIndex(), -1);
+    EXPECT_EQ(Column(Grades(), 0), QStringList({"B2F"}));
+    EXPECT_EQ(board.CurrentRun()->ProductionRunId(), run);
+    EXPECT_TRUE(Find<QPushButton>("cmdPrintList")->isEnabled());  // the run-open flag stays
+}
+
 TEST_P(BoardTest, AnEmptyBoardShowsNoRunSelected) {
     AddRun(1, "CL");
     Board();
