@@ -283,8 +283,8 @@ private:
 
 // Calls KeyFilter for every typed character the way a screen's key handler would: a
 // dropped key never reaches the box, a changed key (upper case) goes in instead.
-// Navigation and editing keys that type no character pass untouched; so do Tab, Enter
-// and Escape, which belong to the dialog. Paste and cut count as the control characters
+// Navigation and editing keys that type no character (Delete too) pass untouched; so do
+// Tab, Enter and Escape, which belong to the dialog. Paste and cut count as the control characters
 // they are, so a filtered box drops them (only "every key" lets them through).
 class KeyFilterEventFilter : public QObject {
 public:
@@ -336,6 +336,7 @@ private:
             case Qt::Key_Return:
             case Qt::Key_Enter:
             case Qt::Key_Escape:
+            case Qt::Key_Delete:  // an editing key, although X11 gives it the text DEL
                 return {};
             default:
                 break;

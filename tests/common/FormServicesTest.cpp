@@ -467,6 +467,26 @@ TEST_F(InputHelpers, KeyFilterAsOperatorsTypeIt) {
     }
 }
 
+TEST_F(InputHelpers, DeleteEditsEveryFilteredBox) {
+    // X11 and Wayland keyboards send Delete with the DEL character as its text; it is an
+    // editing key, not a typed one, so no filter may drop it.
+    for (const int options : {int{kfDigits}, kfDigits | kfDecimalPoint, kfAnyKey | kfUpperCase}) {
+        SCOPED_TRACE(options);
+        auto* box = new QLineEdit(m_window.get());
+        m_window->layout()->addWidget(box);
+        box->show();
+        InstallKeyFilter(box, options);
+        Focus(box);
+        box->setText(QStringLiteral("12"));
+        box->setCursorPosition(0);
+        QTest::sendKeyEvent(QTest::Click, box, Qt::Key_Delete, QStringLiteral("\x7f"),
+                            Qt::NoModifier);
+        QTest::keyClick(box, Qt::Key_Delete);
+        EXPECT_EQ(box->text(), QString());
+        delete box;
+    }
+}
+
 TEST_F(InputHelpers, PasteCountsAsTypingAControlCharacter) {
     const struct {
         int options;
