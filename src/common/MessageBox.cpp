@@ -92,6 +92,8 @@ MsgAnswer Show(const QString& text, MsgButtons buttons, MsgIcon icon, const QStr
     }
 
     QMessageBox box(ToQtIcon(icon), shownTitle, text, QMessageBox::NoButton, parent);
+    // Texts carry what users and scanners typed: shown as they are, never as markup.
+    box.setTextFormat(Qt::PlainText);
     for (MsgAnswer answer : answers)
         box.addButton(ToStandard(answer));
     box.setDefaultButton(ToStandard(defaultAnswer));

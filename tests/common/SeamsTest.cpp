@@ -8,8 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDialog>
+#include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 
 #include <stdexcept>
 
@@ -49,6 +53,35 @@ TEST_F(MessageBoxes, RecordWhatWasShownAndAnswerFromTheQueue) {
 
     MessageBox::clearShown();
     EXPECT_TRUE(MessageBox::shown().isEmpty());
+}
+
+// The real box, answered from inside its own event loop: what it shows is the text as
+// given, never markup, whatever a user or a scanner put into it.
+TEST(RealMessageBox, ShowsTheTextAsPlainText) {
+    const QString texts[] = {
+        QStringLiteral("<b>RBH</b> 803 <img src=\"/etc/passwd\"> & 5 < 6"),
+        QStringLiteral("<p>Could Not Login.</p>\r\nOtherwise, Contact Support."),
+    };
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        QString shownText;
+        Qt::TextFormat shownFormat = Qt::AutoText;
+        QString shownTitle;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+            ASSERT_NE(label, nullptr);
+            shownText = label->text();
+            shownFormat = label->textFormat();
+            shownTitle = box->windowTitle();
+            box->button(QMessageBox::No)->click();
+        });
+        EXPECT_EQ(MessageBox::Show(text, MsgButtons::YesNo, MsgIcon::Question), MsgAnswer::No);
+        EXPECT_EQ(shownText, text);
+        EXPECT_EQ(shownFormat, Qt::PlainText);
+        EXPECT_EQ(shownTitle, QStringLiteral("Tolvane"));
+    }
 }
 
 TEST_F(MessageBoxes, GuardTurnsAnExceptionIntoAStopMessageAndCarriesOn) {
