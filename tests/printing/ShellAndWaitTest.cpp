@@ -33,6 +33,10 @@ TEST(ShellAndWait, WindowStylesOutsideZeroToSixBecomeSix) {
 TEST(ShellAndWait, ReturnsZeroWhenTheProgramEndsWhateverItsExitCode) {
     EXPECT_EQ(ShellAndWait(QStringLiteral("/bin/true"), {}), kWaitEnded);
     EXPECT_EQ(ShellAndWait(QStringLiteral("/bin/false"), {}, kWindowHidden, 30000), kWaitEnded);
+    // A dispatcher that crashes has ended too, with or without a time-out.
+    const QStringList crash{QStringLiteral("-c"), QStringLiteral("kill -SEGV $$")};
+    EXPECT_EQ(ShellAndWait(QStringLiteral("/bin/sh"), crash), kWaitEnded);
+    EXPECT_EQ(ShellAndWait(QStringLiteral("/bin/sh"), crash, kWindowHidden, 30000), kWaitEnded);
 }
 
 // A program in a folder with blanks (and a quote) starts as it is: nothing splits its path.
