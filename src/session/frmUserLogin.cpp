@@ -12,6 +12,7 @@
 #include "Version.h"
 #include "frmSystemSettings.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -44,10 +45,11 @@ frmUserLogin::frmUserLogin(QWidget* parent)
     title.setPointSizeF(title.pointSizeF() * 1.6);
     title.setBold(true);
     ui->lblTitle->setFont(title);
-    // The read-only boxes show the window colour, as boxes that cannot be typed in.
+    // The read-only boxes show the system menu colour, as boxes that cannot be typed in.
+    const QColor menuColour = QApplication::palette("QMenu").color(QPalette::Window);
     for (QLineEdit* box : {ui->txtServer, ui->txtDatabase}) {
         QPalette palette = box->palette();
-        palette.setColor(QPalette::Base, palette.color(QPalette::Window));
+        palette.setColor(QPalette::Base, menuColour);
         box->setPalette(palette);
     }
     InstallSelectAllOnFocus(ui->txtUserName);

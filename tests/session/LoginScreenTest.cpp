@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -80,6 +81,12 @@ protected:
 };
 
 TEST_F(LoginScreen, ControlsAndCaptions) {
+    // A theme whose menus differ from its windows shows which colour the boxes take.
+    const QPalette menus = QApplication::palette("QMenu");
+    QPalette themed = menus;
+    themed.setColor(QPalette::Window, QColor(0xd4, 0xd0, 0xc8));
+    QApplication::setPalette(themed, "QMenu");
+    const auto restore = qScopeGuard([&menus] { QApplication::setPalette(menus, "QMenu"); });
     Open(QString());
     EXPECT_EQ(m_login->windowTitle(), QStringLiteral("User Login"));
     const struct {
@@ -100,6 +107,7 @@ TEST_F(LoginScreen, ControlsAndCaptions) {
     for (const char* name : {"txtServer", "txtDatabase"}) {
         EXPECT_TRUE(Box(name)->isReadOnly()) << name;
         EXPECT_FALSE(Box(name)->focusPolicy() & Qt::TabFocus) << name;
+        EXPECT_EQ(Box(name)->palette().color(QPalette::Base), QColor(0xd4, 0xd0, 0xc8)) << name;
     }
     EXPECT_EQ(Box("txtShift")->maxLength(), 1);
     Box("txtPassword")->setText(QStringLiteral("s3cret"));
