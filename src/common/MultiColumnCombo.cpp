@@ -1,12 +1,13 @@
 #include "MultiColumnCombo.h"
 
+#include "MultiColumnList.h"
+
 #include <QHeaderView>
 #include <QSignalBlocker>
 #include <QStandardItemModel>
 #include <QTreeView>
 
 #include <algorithm>
-#include <numeric>
 
 namespace {
 constexpr int kBackgroundRole = Qt::UserRole + 1;
@@ -137,14 +138,10 @@ void MultiColumnCombo::showPopup() {
             needed += column;
         }
         const int popupWidth = std::max({width(), needed + 24, kMinimumPopupWidth});
-        QList<double> weights;
+        const QList<int> widths =
+            ProportionalColumnWidths(m_relativeWidths, columns, popupWidth - 24);
         for (int c = 0; c < columns; ++c)
-            weights.append(
-                c < m_relativeWidths.size() && m_relativeWidths[c] > 0 ? m_relativeWidths[c] : 1.0);
-        const double total = std::accumulate(weights.begin(), weights.end(), 0.0);
-        const int available = popupWidth - 24;
-        for (int c = 0; c < columns; ++c)
-            m_view->setColumnWidth(c, static_cast<int>(available * weights[c] / total));
+            m_view->setColumnWidth(c, widths[c]);
         m_view->setMinimumWidth(popupWidth);
     }
     QComboBox::showPopup();

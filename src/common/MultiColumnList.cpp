@@ -7,12 +7,14 @@
 
 namespace {
 constexpr int kBackgroundRole = Qt::UserRole + 1;
+}  // namespace
 
-// Column widths in proportion to the relative widths, filling `available` pixels.
-QList<int> ProportionalWidths(const QList<double>& relative, int columns, int available) {
+QList<int> ProportionalColumnWidths(const QList<double>& relativeWidths, int columns,
+                                    int available) {
     QList<double> weights;
     for (int c = 0; c < columns; ++c)
-        weights.append(c < relative.size() && relative[c] > 0 ? relative[c] : 1.0);
+        weights.append(c < relativeWidths.size() && relativeWidths[c] > 0 ? relativeWidths[c]
+                                                                          : 1.0);
     const double total = std::accumulate(weights.begin(), weights.end(), 0.0);
     QList<int> widths;
     int used = 0;
@@ -24,7 +26,6 @@ QList<int> ProportionalWidths(const QList<double>& relative, int columns, int av
     }
     return widths;
 }
-}  // namespace
 
 MultiColumnList::MultiColumnList(QWidget* parent) : QTreeWidget(parent) {
     setRootIsDecorated(false);
@@ -130,7 +131,8 @@ void MultiColumnList::ApplyColumnWidths() {
     const int columns = columnCount();
     if (columns == 0)
         return;
-    const QList<int> widths = ProportionalWidths(m_relativeWidths, columns, viewport()->width());
+    const QList<int> widths =
+        ProportionalColumnWidths(m_relativeWidths, columns, viewport()->width());
     for (int c = 0; c < columns; ++c)
         setColumnWidth(c, widths[c]);
 }

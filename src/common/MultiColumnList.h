@@ -5,6 +5,11 @@
 #include <QStringList>
 #include <QTreeWidget>
 
+// Column widths in pixels that fill `available` in proportion to the relative widths (a
+// missing or non-positive width counts 1); the last column takes what rounding left.
+QList<int> ProportionalColumnWidths(const QList<double>& relativeWidths, int columns,
+                                    int available);
+
 // The multi-column list of the screens: rows of TAB-separated column texts, relative
 // column widths, a background colour and an item datum per row, single selection and a
 // current row (the row the last row operation worked on).

@@ -58,6 +58,24 @@ TEST(MultiColumnList, ColumnWidthsFollowTheRelativeWidths) {
     EXPECT_NEAR(a + b + c, list.viewport()->width(), 2);
 }
 
+TEST(MultiColumnList, ProportionalColumnWidthsFillTheRoom) {
+    const struct {
+        QList<double> relative;
+        int columns;
+        int available;
+        QList<int> widths;
+    } cases[] = {
+        {{1, 2, 1}, 3, 400, {100, 200, 100}},
+        {{}, 2, 101, {50, 51}},                 // missing widths count 1; the last takes the rest
+        {{0, -3, 2}, 3, 400, {100, 100, 200}},  // so do widths that are not positive
+        {{1, 1}, 2, 0, {1, 1}},                 // no room: every column keeps one pixel
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ProportionalColumnWidths(c.relative, c.columns, c.available), c.widths)
+            << c.columns << " columns in " << c.available;
+    }
+}
+
 TEST(MultiColumnList, ClicksReportTheRow) {
     MultiColumnList list;
     list.SetColumns({QStringLiteral("Run")}, {1});
