@@ -34,8 +34,14 @@ frmPrintMain::frmPrintMain(QWidget* parent)
     tmrRefresh->setObjectName(QStringLiteral("tmrRefresh"));
     tmrRefresh->setInterval(RefreshIntervalMs);
 
-    connect(tmrRefresh, &QTimer::timeout, this,
-            [this] { Guarded(this, [this] { tmrRefresh_Timer(); }); });
+    // A failing rebuild shows its message once: the timer waits while the message is open,
+    // so a database that stays away overnight does not pile up a message every rebuild.
+    connect(tmrRefresh, &QTimer::timeout, this, [this] {
+        tmrRefresh->stop();
+        Guarded(this, [this] { tmrRefresh_Timer(); });
+        if (prizingRun_)  // the board is still open
+            tmrRefresh->start();
+    });
     connect(ui->cmdRefresh, &QPushButton::clicked, this,
             [this] { Guarded(this, [this] { RefreshBoard(); }); });
     connect(ui->optShowReleased, &QRadioButton::clicked, this,

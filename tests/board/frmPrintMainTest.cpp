@@ -8,16 +8,20 @@
 #include "TestDatabase.h"
 #include "frmPrintMain.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -368,6 +372,44 @@ TEST_P(BoardScreenTest, AFailingFirstLoadIsShownAndTheBoardStillOpens) {
     EXPECT_EQ(MessageBox::shown().size(), 2);
     EXPECT_TRUE(board.isVisible());
     EXPECT_EQ(BusyCount(), 0);
+}
+
+// Left alone while the database is away, the board shows one message per failing rebuild:
+// no tick comes while that message is open, and the ticks go on once it is answered.
+TEST_P(BoardScreenTest, AFailingTimerRebuildStopsTheTimerWhileItsMessageIsOpen) {
+    AddRun(1, "RL");
+    frmPrintMain& board = Board();
+    db_->Exec("DROP VIEW vrunlist");
+    board.tmrRefresh_Timer();
+    board.tmrRefresh_Timer();  // the next tick rebuilds
+
+    MessageBox::setTestMode(false);
+    auto restoreTestMode = qScopeGuard([] { MessageBox::setTestMode(true); });
+    int messages = 0;
+    bool tickingDuringMessage = true;
+    std::function<void()> answer = [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) {
+            QTimer::singleShot(10, answer);
+            return;
+        }
+        ++messages;
+        tickingDuringMessage = board.tmrRefresh->isActive();
+        box->accept();
+    };
+    QTimer::singleShot(0, answer);
+    QMetaObject::invokeMethod(board.tmrRefresh, "timeout", Qt::DirectConnection);
+
+    EXPECT_EQ(messages, 1);
+    EXPECT_FALSE(tickingDuringMessage);
+    EXPECT_TRUE(board.tmrRefresh->isActive());
+    EXPECT_EQ(board.tmrRefresh->interval(), 60000);
+    EXPECT_EQ(BusyCount(), 0);
+
+    // After the board has closed, a tick that was under way does not start the timer again.
+    board.close();
+    QMetaObject::invokeMethod(board.tmrRefresh, "timeout", Qt::DirectConnection);
+    EXPECT_FALSE(board.tmrRefresh->isActive());
 }
 
 INSTANTIATE_TEST_SUITE_P(File, BoardScreenTest, ::testing::Values(TestEngine::Sqlite),
