@@ -103,6 +103,29 @@ TEST_F(LoginScreen, ControlsAndCaptions) {
     EXPECT_EQ(Child<QGroupBox>(m_login.get(), "Frame1")->title(), QStringLiteral("Connection"));
     EXPECT_EQ(Child<QGroupBox>(m_login.get(), "Frame2")->title(), QStringLiteral("User"));
     Child<QGroupBox>(m_login.get(), "Frame3");
+    // Which frame holds which control.
+    const struct {
+        const char* frame;
+        QStringList controls;
+    } frames[] = {
+        {"Frame1", {"Label3", "txtServer", "Label4", "txtDatabase", "cmdChange"}},
+        {"Frame2",
+         {"Label1", "txtUserName", "Label2", "txtPassword", "lblShift", "txtShift", "cmdLogin"}},
+        {"Frame3", {"imgLogo", "lblTitle", "lblVersion"}},
+    };
+    for (const auto& f : frames) {
+        QStringList held;
+        for (const QWidget* child : Child<QGroupBox>(m_login.get(), f.frame)
+                                        ->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (!child->objectName().isEmpty())
+                held.append(child->objectName());
+        }
+        held.sort();
+        QStringList expected = f.controls;
+        expected.sort();
+        EXPECT_EQ(held, expected) << f.frame;
+    }
+    EXPECT_EQ(Button("cmdCancel")->parentWidget(), m_login.get());
 
     for (const char* name : {"txtServer", "txtDatabase"}) {
         EXPECT_TRUE(Box(name)->isReadOnly()) << name;
