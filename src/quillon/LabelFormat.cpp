@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 
+#include <cmath>
 #include <optional>
 #include <utility>
 
@@ -182,7 +183,8 @@ private:
         }
         bool ok = false;
         const double value = text->toDouble(&ok);
-        if (!ok || value < min || value > max) {
+        // "nan" reads as a number but lies in no range: it is refused with the rest.
+        if (!ok || !std::isfinite(value) || value < min || value > max) {
             throw Fault(QStringLiteral("\"%1\" must be a number from %2 to %3, not \"%4\".")
                             .arg(key)
                             .arg(min)

@@ -151,6 +151,9 @@ TEST(LabelFormat, FaultsNameTheLine) {
         {"x=1", 3},
         {"label width=10 height=10", 3},  // size twice
         {"font family=A size=0", 3},
+        {"text x=nan y=1 value=a", 3},  // no number at all
+        {"text x=1 y=1 w=inf value=a", 3},
+        {"font family=A size=NaN", 3},
     };
     for (const Case& c : cases) {
         try {
