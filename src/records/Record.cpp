@@ -400,7 +400,8 @@ QVariant Record::ForDatabase(int index, const QVariant& value) const {
             throw RecordError(QStringLiteral("%1 Contains A NUL Character, Which Cannot Be Stored")
                                   .arg(m_source->fields[index].name));
         }
-        return text;
+        // Text columns hold no NULL: a text that was never set is stored as an empty one.
+        return text.isNull() ? QStringLiteral("") : text;
     }
     if (type == FieldType::Date) {
         const QDate date = value.toDate();

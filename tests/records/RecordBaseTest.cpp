@@ -1,6 +1,8 @@
+#include "CaseScanLog.h"
 #include "Company.h"
 #include "Database.h"
 #include "EngineTest.h"
+#include "PrizedHeader.h"
 #include "RecordError.h"
 #include "Station.h"
 #include "User.h"
@@ -36,6 +38,33 @@ TEST_P(RecordBaseTest, AddNewSaveLoadRoundTrip) {
     ASSERT_TRUE(again.LoadWhere(QStringLiteral("companycode = 'rbh'")));
     EXPECT_EQ(again.CompanyId(), id);
     EXPECT_EQ(again.CompanyName(), QStringLiteral("O'Brien's \"Best\" 100% _leaf_; --"));
+}
+
+// A text that is empty because nothing was there (a decoder that read nothing, a cleared
+// field) is stored as an empty text, on a new row and on an existing one.
+TEST_P(RecordBaseTest, NullTextsAreSavedAsEmptyTexts) {
+    PrizedHeader decoder;
+    CaseScanLog log;
+    log.AddNew();
+    log.SetScannedText(QStringLiteral("|"));
+    log.SetScannedCompanyCode(decoder.DecodeCompanyCode(QStringLiteral("|")));
+    log.SetScannedGradeCode(decoder.DecodeGradeCode(QString()));
+    log.SetResultText(QString());
+    ASSERT_NO_THROW(log.Save());
+
+    Company company;
+    company.AddNew();
+    company.SetCompanyCode(QStringLiteral("N1"));
+    company.SetCompanyName(QStringLiteral("Named"));
+    company.Save();
+    company.SetCompanyName(QString());
+    ASSERT_NO_THROW(company.Save());
+    company.SetValue(QStringLiteral("CompanyCode"), QString());
+    ASSERT_NO_THROW(company.Save());
+    Company again;
+    ASSERT_TRUE(again.LoadWhere(QStringLiteral("CompanyId = %1").arg(company.CompanyId())));
+    EXPECT_EQ(again.CompanyName(), QString());
+    EXPECT_EQ(again.CompanyCode(), QString());
 }
 
 TEST_P(RecordBaseTest, SaveWritesOnlyChangedColumnsAndAcceptChangesKeepsThem) {
