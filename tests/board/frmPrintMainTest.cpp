@@ -326,6 +326,29 @@ TEST_P(BoardScreenTest, CaptionsColumnsAndTheFixedHint) {
     EXPECT_GT(Grades()->columnWidth(3), 4 * Grades()->columnWidth(4));
 }
 
+// The Tab key goes through the board as the operator reads it: the filters (one stop, the
+// chosen option) and the run list, the run commands, the grades and their commands, then the
+// bottom row.
+TEST_P(BoardScreenTest, TabOrder) {
+    const int run = AddRun(1, "RL");
+    AddStage(run, {"B2F", 1, 2, 1, 1, "b.btw"});
+    frmPrintMain& board = Board();
+    QApplication::setActiveWindow(&board);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&board));
+    ClickRow(Grades(), 0);  // "&Zoom" takes the focus only when enabled
+    Find<QRadioButton>("optShowReleased")->setFocus();
+
+    const QStringList order{"optShowReleased", "fplRun",         "cmdRefresh", "cmdPrintList",
+                            "fplGrades",       "cmdLabels",      "cmdReprint", "cmdScanTest",
+                            "cmdClose",        "optShowReleased"};
+    QStringList seen{QApplication::focusWidget()->objectName()};
+    for (int i = 1; i < order.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        seen.append(QApplication::focusWidget()->objectName());
+    }
+    EXPECT_EQ(seen, order);
+}
+
 TEST_P(BoardScreenTest, CommandsOfLaterScreensDoNothingYet) {
     const int run = AddRun(1, "RL");
     AddStage(run, {"B2F", 1, 2, 1, 1, "b.btw"});
