@@ -7,7 +7,6 @@
 #include "FormServices.h"
 #include "LoginSettings.h"
 #include "MessageBox.h"
-#include "Numeric.h"
 #include "Platform.h"
 #include "PrizedCase.h"
 #include "ProductionSettings.h"
@@ -102,9 +101,7 @@ LoginOutcome LoginProcedure::Run(const LoginEntries& entries) {
 }
 
 void LoginProcedure::SaveLastUser(const Values& values) {
-    settings_ = std::make_unique<CRegAPI>();
-    settings_->SetRootKey(HKEY_CURRENT_USER);
-    settings_->SetBaseKeyPath(kRegBasePath);
+    settings_ = std::make_unique<CRegAPI>(OpenSettingsStore());
     SaveSettingText(*settings_, QStringLiteral("LastUser"), values.userName);
     if (session_.PlantMode)
         SaveSettingText(*settings_, QStringLiteral("Shift"), values.shift);
