@@ -52,6 +52,9 @@ frmPrintMain::frmPrintMain(QWidget* parent)
             [this] { Guarded(this, [this] { RunPicked(); }); });
     connect(ui->fplGrades, &MultiColumnList::rowClicked, this,
             [this] { Guarded(this, [this] { UpdateButtons(); }); });
+    // "&Zoom" follows the grade selection however it changes (the arrow keys too).
+    connect(ui->fplGrades, &QTreeWidget::itemSelectionChanged, this,
+            [this] { Guarded(this, [this] { UpdateButtons(); }); });
     connect(ui->cmdClose, &QPushButton::clicked, this,
             [this] { Guarded(this, [this] { close(); }); });
 

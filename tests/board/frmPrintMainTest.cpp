@@ -195,6 +195,13 @@ TEST_P(BoardTest, GradesOfThePickedRunWithWeightsFileFlagAndCount) {
     EXPECT_FALSE(zoom->isEnabled());
     ClickRow(grades, 1);
     EXPECT_TRUE(zoom->isEnabled());
+    // Zoom follows the selection however it changes: cleared, then chosen with the keyboard.
+    grades->clearSelection();
+    EXPECT_FALSE(zoom->isEnabled());
+    grades->setFocus();
+    QTest::keyClick(grades, Qt::Key_Down);
+    EXPECT_EQ(grades->SelectedCount(), 1);
+    EXPECT_TRUE(zoom->isEnabled());
 
     ClickRow(Runs(), 1);
     EXPECT_EQ(Column(grades, 0), QStringList({"ZZZ"}));
