@@ -3,6 +3,7 @@
 #include "Database.h"
 #include "PasswordInput.h"
 #include "Schema.h"
+#include "Transaction.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -145,6 +146,19 @@ int VersionOf(QSqlDatabase db) {
 
 Transaction::Transaction(const Target& target, Expect expect)
     : m_connection(UniqueConnectionName()) {
+    try {
+        Open(target, expect);
+    } catch (...) {
+        Close();  // a refused database is not left open
+        throw;
+    }
+}
+
+Transaction::~Transaction() {
+    Close();
+}
+
+void Transaction::Open(const Target& target, Expect expect) {
     if (target.IsServer()) {
         if (!Database::OpenConnection(m_connection, target.server, target.database,
                                       target.adminRole, target.adminPassword)) {
@@ -173,27 +187,24 @@ Transaction::Transaction(const Target& target, Expect expect)
                               .arg(target.IsServer() ? target.Describe(true) : target.file)
                               .arg(version));
     }
-    if (!m_db.transaction()) {
-        throw RecordError(QStringLiteral("%1 cannot be changed: %2")
-                              .arg(target.Describe(true), m_db.lastError().text()));
+    // On a file the write lock is taken at once, so that reading first and writing later
+    // waits for a station that is writing instead of failing.
+    try {
+        m_transaction = std::make_unique<::Transaction>(m_db);
+    } catch (const RecordError& e) {
+        throw RecordError(
+            QStringLiteral("%1 cannot be changed: %2").arg(target.Describe(true), e.message()));
     }
-    m_open = true;
 }
 
-Transaction::~Transaction() {
-    if (m_open) {
-        m_db.rollback();
-    }
+void Transaction::Close() {
+    m_transaction.reset();  // rolls back unless committed
     m_db = QSqlDatabase();
     Database::CloseConnection(m_connection);
 }
 
 void Transaction::Commit() {
-    if (!m_db.commit()) {
-        throw RecordError(
-            QStringLiteral("The change could not be saved: %1").arg(m_db.lastError().text()));
-    }
-    m_open = false;
+    m_transaction->Commit();
 }
 
 Outcome AddLogin(const Target& target, const QString& login, const QString& password) {

@@ -4,8 +4,11 @@
 #include <QString>
 
 #include <exception>
+#include <memory>
 
 #include "RecordError.h"
+
+class Transaction;
 
 // The database a tolvane-admin command works on, embedded file or plant server, and the
 // changes that read the same on both: application users, rights and stations, and logins
@@ -60,9 +63,12 @@ public:
     void Commit();
 
 private:
+    void Open(const Target& target, Expect expect);
+    void Close();
+
     QString m_connection;
     QSqlDatabase m_db;
-    bool m_open = false;
+    std::unique_ptr<::Transaction> m_transaction;  // the record library's, on m_db
 };
 
 // The schema version of an open database; 0 when it holds none (or cannot be read).

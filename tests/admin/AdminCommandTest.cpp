@@ -1,5 +1,6 @@
 #include "AdminProcess.h"
 
+#include "AdminDatabase.h"
 #include "Database.h"
 
 #include <gtest/gtest.h>
@@ -271,6 +272,35 @@ TEST(AdminDatabase, RefusesAFileThatIsNotATolvaneDatabase) {
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_FALSE(r.err.isEmpty());
     EXPECT_EQ(FileBytes(path), before);
+}
+
+// A refused file is not left open; a change holds the file's write lock from its start, so
+// that reading first and writing later never meets a station's write in between.
+TEST(AdminDatabase, AChangeHoldsTheWriteLockAndARefusedFileIsNotLeftOpen) {
+    qputenv("TOLVANE_PWHASH_LIMITS", "min");
+    AdminHome home;
+    const QStringList connections = QSqlDatabase::connectionNames();
+    AdminDatabase::Target notes;
+    notes.file = home.Path("notes.db");
+    QFile file(notes.file);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("these are my notes, not a database\n");
+    file.close();
+    EXPECT_FALSE(AdminDatabase::AddUser(notes, "ann", false, true).ok);
+    EXPECT_EQ(QSqlDatabase::connectionNames(), connections);
+
+    AdminDatabase::Target plant;
+    plant.file = home.Path("plant.db");
+    Database::CreateLocalDatabase(plant.file, "sa", "pw");
+    {
+        AdminDatabase::Transaction change(plant);
+        QSqlDatabase station = Database::OpenSqliteFile(plant.file, "station");
+        QSqlQuery query(station);
+        ASSERT_TRUE(query.exec("PRAGMA busy_timeout = 0"));
+        EXPECT_FALSE(query.exec("BEGIN IMMEDIATE"));
+    }
+    Database::CloseConnection("station");
+    EXPECT_EQ(QSqlDatabase::connectionNames(), connections);
 }
 
 // Two creations of one file at the same moment: one database, made whole by one of them.
