@@ -17,13 +17,14 @@ bool SameName(const QString& a, const QString& b) {
     return QString::compare(a, b, Qt::CaseInsensitive) == 0;
 }
 
-// Bytes that would break a line of the file are written as %XX.
+// Bytes that would break a line of the file are written as %XX; so is "#", which would
+// make a line that starts with it a comment.
 QByteArray Encode(const QByteArray& raw) {
     QByteArray out;
     for (const char ch : raw) {
         const auto byte = static_cast<unsigned char>(ch);
         if (byte <= 0x20 || byte == 0x7f || ch == '%' || ch == '=' || ch == '[' || ch == ']' ||
-            ch == ':') {
+            ch == ':' || ch == '#') {
             out += '%';
             out += QByteArray::number(byte, 16).rightJustified(2, '0').toUpper();
         } else {

@@ -215,6 +215,31 @@ TEST_F(SettingsStore, ValuesOfOtherTypesOrBrokenSizesAreNotRead) {
     EXPECT_TRUE(FileContent().contains("Multi=hex(7):610062000000\n"));
 }
 
+TEST_F(SettingsStore, NamesAndTextsThatLookLikeTheFileLayoutSurvive) {
+    const struct {
+        const char* section;
+        const char* name;
+        const char* text;
+    } cases[] = {
+        {"TavishInventory", "#Note", "#not a comment"},
+        {"#Section", "Value", "x"},
+        {"TavishInventory", "[Key]", "[Key]"},
+        {"TavishInventory", "a=b:c", "sz:=x"},
+        {"TavishInventory", " Spaced ", "%41 stays %41"},
+    };
+    CRegAPI store = Store();
+    for (const auto& c : cases) {
+        store.SaveSetting(kRegAppName, QString::fromUtf8(c.section), QString::fromUtf8(c.name),
+                          QString::fromUtf8(c.text));
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(
+            store.GetSetting(kRegAppName, QString::fromUtf8(c.section), QString::fromUtf8(c.name)),
+            SettingValue(QString::fromUtf8(c.text)));
+    }
+}
+
 TEST_F(SettingsStore, ListingAndDeleting) {
     CRegAPI store = Store();
     store.SaveSetting(kRegAppName, kRegSection, QStringLiteral("Server"), QStringLiteral("s"));
