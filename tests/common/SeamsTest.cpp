@@ -69,11 +69,14 @@ TEST(RealMessageBox, ShowsTheTextAsPlainText) {
         QString shownTitle;
         QTimer::singleShot(0, [&] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            ASSERT_NE(box, nullptr);
-            const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
-            ASSERT_NE(label, nullptr);
-            shownText = label->text();
-            shownFormat = label->textFormat();
+            if (!box) {
+                ADD_FAILURE() << "no message box open";
+                return;
+            }
+            if (const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+                shownText = label->text();
+                shownFormat = label->textFormat();
+            }
             shownTitle = box->windowTitle();
             box->button(QMessageBox::No)->click();
         });
