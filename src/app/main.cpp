@@ -9,8 +9,9 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    // The name only: a display name would be appended to every window title ("User Login
+    // — Tolvane"), and the screens' captions are meant to stand as they are.
     QApplication::setApplicationName(QStringLiteral("Tolvane"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Tolvane"));
 
     // The argument text, the program's own path excluded.
     Session::instance().CommandLine = JoinArguments(QApplication::arguments().mid(1));
