@@ -126,20 +126,17 @@ void ResetScreenParmsTable() {
 // --- Item data of lists ---------------------------------------------------------------------
 
 int GetSelectedItemData(QWidget* list) {
-    if (auto* combo = qobject_cast<MultiColumnCombo*>(list)) {
-        const int row = combo->SelectedIndex();
-        if (row < 0)
-            return -1;
-        combo->SetCurrentRow(row);
-        return combo->RowItemData(row);
-    }
-    if (auto* multi = qobject_cast<MultiColumnList*>(list)) {
+    auto selectedIn = [](auto* multi) {
         const int row = multi->SelectedIndex();
         if (row < 0)
             return -1;
         multi->SetCurrentRow(row);
         return multi->RowItemData(row);
-    }
+    };
+    if (auto* combo = qobject_cast<MultiColumnCombo*>(list))
+        return selectedIn(combo);
+    if (auto* multi = qobject_cast<MultiColumnList*>(list))
+        return selectedIn(multi);
     if (auto* combo = qobject_cast<QComboBox*>(list)) {
         const int index = combo->currentIndex();
         return index < 0 ? -1 : combo->itemData(index).toInt();
