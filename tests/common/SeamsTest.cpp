@@ -58,6 +58,7 @@ TEST_F(MessageBoxes, RecordWhatWasShownAndAnswerFromTheQueue) {
 // The real box, answered from inside its own event loop: what it shows is the text as
 // given, never markup, whatever a user or a scanner put into it.
 TEST(RealMessageBox, ShowsTheTextAsPlainText) {
+    MessageBox::setTestMode(false);
     const QString texts[] = {
         QStringLiteral("<b>RBH</b> 803 <img src=\"/etc/passwd\"> & 5 < 6"),
         QStringLiteral("<p>Could Not Login.</p>\r\nOtherwise, Contact Support."),
