@@ -12,7 +12,6 @@
 #include "RunListEntry.h"
 
 #include <QCloseEvent>
-#include <QScopeGuard>
 #include <QTimer>
 
 namespace {
@@ -79,8 +78,7 @@ void frmPrintMain::LoadBoard() {
 }
 
 void frmPrintMain::PopulateRuns() {
-    BeginBusy();
-    auto busy = qScopeGuard([] { EndBusy(); });
+    BusyScope busy;
     MultiColumnList& list = *ui->fplRun;
     RunListEntry runs;
     list.ClearRows();
@@ -94,8 +92,7 @@ void frmPrintMain::PopulateRuns() {
             list.SetRowBackground(row, *background);
         runs.MoveNext();
     }
-    busy.dismiss();
-    EndBusy();
+    busy.Release();
     UpdateButtons();
 }
 
@@ -132,8 +129,7 @@ void frmPrintMain::UpdateButtons() {
 void frmPrintMain::PopulateGrades(int runKey) {
     if (!gradeStages_)
         return;
-    BeginBusy();
-    auto busy = qScopeGuard([] { EndBusy(); });
+    BusyScope busy;
     MultiColumnList& list = *ui->fplGrades;
     PrizedHeaderStage& stages = *gradeStages_;
     Grade grade;
@@ -151,8 +147,7 @@ void frmPrintMain::PopulateGrades(int runKey) {
         stages.MoveNext();
     }
     ui->lblRunDetails->setText(RunDetailsCaption(stages.RecordCount()));
-    busy.dismiss();
-    EndBusy();
+    busy.Release();
     UpdateButtons();
 }
 

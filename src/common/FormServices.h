@@ -16,6 +16,26 @@ void BeginBusy();
 void EndBusy();
 std::int16_t BusyCount();
 
+// The busy pointer for one scope: BeginBusy now, EndBusy at Release() or when the scope
+// ends, whichever comes first (so a step that throws never leaves the hourglass on).
+class BusyScope {
+public:
+    BusyScope() { BeginBusy(); }
+    ~BusyScope() { Release(); }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+    void Release() {
+        if (active_) {
+            active_ = false;
+            EndBusy();
+        }
+    }
+
+private:
+    bool active_ = true;
+};
+
 // Centres a screen on the screen it is shown on.
 void CenterForm(QWidget* form);
 

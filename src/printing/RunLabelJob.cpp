@@ -7,19 +7,6 @@
 #include <QCoreApplication>
 #include <QWidget>
 
-namespace {
-
-// The busy pointer for one scope, whatever leaves it.
-class BusyScope {
-public:
-    BusyScope() { BeginBusy(); }
-    ~BusyScope() { EndBusy(); }
-    BusyScope(const BusyScope&) = delete;
-    BusyScope& operator=(const BusyScope&) = delete;
-};
-
-}  // namespace
-
 std::int32_t RunLabelJob(const LabelJob& job, QWidget* caller) {
     const BusyScope busy;
     const std::int32_t result = ShellAndWait(DispatcherPath(), {BuildLabelJobOptions(job)},

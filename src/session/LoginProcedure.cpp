@@ -14,8 +14,6 @@
 #include "Station.h"
 #include "User.h"
 
-#include <QScopeGuard>
-
 namespace {
 
 const QString SystemAdministratorName = QStringLiteral("sa");
@@ -44,12 +42,7 @@ LoginOutcome LoginProcedure::Run(const LoginEntries& entries) {
                         TrimBlanks(entries.shift)};
     // The busy pointer is restored at the step that says so, and in any case when the
     // attempt ends early.
-    BeginBusy();
-    auto busy = qScopeGuard([] { EndBusy(); });
-    const auto busyOff = [&busy] {
-        busy.dismiss();
-        EndBusy();
-    };
+    BusyScope busy;
 
     if (values.server.isEmpty() || values.database.isEmpty()) {
         MessageBox::Show(QStringLiteral("Both The Server And The Database Must Be Specified"),
@@ -61,7 +54,7 @@ LoginOutcome LoginProcedure::Run(const LoginEntries& entries) {
     SaveLastUser(values);
 
     if (!OpenConnection(values)) {
-        busyOff();
+        busy.Release();
         MessageBox::Show(QStringLiteral("Could Not Login To SQL Server With The User Provided. "
                                         "Make Sure Your User Name Is Correct Then Type Your "
                                         "Password Again.\r\nOtherwise, Contact Your System "
@@ -74,7 +67,7 @@ LoginOutcome LoginProcedure::Run(const LoginEntries& entries) {
     }
 
     const bool userSetUp = CheckUser(values);
-    busyOff();
+    busy.Release();
     if (!userSetUp) {
         Platform::Beep();
         MessageBox::Show(QStringLiteral("This User Has Not Been Set Up In The Application.  "

@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
 
 namespace {
 
@@ -44,6 +45,27 @@ TEST(BusyPointer, NestsAndNeverGoesBelowZero) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     EndBusy();
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST(BusyPointer, AScopeEndsItsBusyOnceWhateverLeavesIt) {
+    while (BusyCount() > 0)
+        EndBusy();
+    {
+        BusyScope outer;
+        try {
+            BusyScope inner;
+            EXPECT_EQ(BusyCount(), 2);
+            throw std::runtime_error("a step failed");
+        } catch (const std::runtime_error&) {
+        }
+        EXPECT_EQ(BusyCount(), 1);
+        outer.Release();
+        EXPECT_EQ(BusyCount(), 0);
+        EXPECT_FALSE(PointerIsBusy());
+        BeginBusy();  // somebody else's busy span must survive the released scope's end
+    }
+    EXPECT_EQ(BusyCount(), 1);
+    EndBusy();
 }
 
 ScreenParms FilledParms() {
