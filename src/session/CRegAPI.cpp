@@ -73,6 +73,23 @@ std::optional<SettingValue> ReadStored(const StoredValue& stored) {
     }
 }
 
+// Reads a value of the key at path from a loaded tree, as QueryValueEx does.
+std::int32_t QueryInTree(const SettingsTree& tree, const QString& path, const QString& valueName,
+                         SettingValue& value) {
+    const StoredKey* key = tree.FindKey(path);
+    const StoredValue* stored = key ? SettingsTree::FindValue(*key, valueName) : nullptr;
+    if (!stored)
+        return ERROR_SUCCESS;  // the size query failed: nothing read, value untouched
+    if (stored->type != REG_SZ && stored->type != REG_DWORD && stored->type != REG_BINARY)
+        return -1;
+    if (const auto read = ReadStored(*stored)) {
+        value = *read;
+        return ERROR_SUCCESS;
+    }
+    // A text of size 0 or a number that is not 4 bytes long: nothing read.
+    return stored->type == REG_DWORD ? ERROR_MORE_DATA : ERROR_SUCCESS;
+}
+
 }  // namespace
 
 // --- SettingValue ---------------------------------------------------------------------------
@@ -175,14 +192,13 @@ void CRegAPI::DeleteSetting(const QString& appname, const QString& section, cons
 }
 
 SettingValue CRegAPI::QueryValue(const QString& sKeyName, const QString& sValueName) const {
+    // Opening the key and reading its value work on one reading of the file.
     SettingValue value;
-    RegKeyHandle handle;
     if (IsKeptRoot(m_rootKey)) {
         const SettingsTree tree = StoreFile().Load();
         if (tree.FindKey(sKeyName))
-            handle = RegKeyHandle(m_rootKey, SettingsTree::NormalizePath(sKeyName));
+            QueryInTree(tree, SettingsTree::NormalizePath(sKeyName), sValueName, value);
     }
-    QueryValueEx(handle, sValueName, value);
     return value;
 }
 
@@ -254,19 +270,7 @@ std::int32_t CRegAPI::QueryValueEx(RegKeyHandle lhKey, QString szValueName,
                                    SettingValue& vValue) const {
     if (!lhKey || !IsKeptRoot(lhKey.Root()))
         return ERROR_SUCCESS;  // the size query failed: nothing read, value untouched
-    const SettingsTree tree = StoreFile().Load();
-    const StoredKey* key = tree.FindKey(lhKey.Path());
-    const StoredValue* stored = key ? SettingsTree::FindValue(*key, szValueName) : nullptr;
-    if (!stored)
-        return ERROR_SUCCESS;
-    if (stored->type != REG_SZ && stored->type != REG_DWORD && stored->type != REG_BINARY)
-        return -1;
-    if (const auto value = ReadStored(*stored)) {
-        vValue = *value;
-        return ERROR_SUCCESS;
-    }
-    // A text of size 0 or a number that is not 4 bytes long: nothing read.
-    return stored->type == REG_DWORD ? ERROR_MORE_DATA : ERROR_SUCCESS;
+    return QueryInTree(StoreFile().Load(), lhKey.Path(), szValueName, vValue);
 }
 
 RegKeyHandle CRegAPI::OpenKey(const QString& appname, const QString& section) const {
