@@ -41,21 +41,15 @@ frmPrintMain::frmPrintMain(QWidget* parent)
         if (prizingRun_)  // the board is still open
             tmrRefresh->start();
     });
-    connect(ui->cmdRefresh, &QPushButton::clicked, this,
-            [this] { Guarded(this, [this] { RefreshBoard(); }); });
-    connect(ui->optShowReleased, &QRadioButton::clicked, this,
-            [this] { Guarded(this, [this] { RefreshBoard(); }); });
-    connect(ui->optShowAll, &QRadioButton::clicked, this,
-            [this] { Guarded(this, [this] { RefreshBoard(); }); });
-    connect(ui->fplRun, &MultiColumnList::rowClicked, this,
-            [this] { Guarded(this, [this] { RunPicked(); }); });
-    connect(ui->fplGrades, &MultiColumnList::rowClicked, this,
-            [this] { Guarded(this, [this] { UpdateButtons(); }); });
+    ConnectGuarded(ui->cmdRefresh, &QPushButton::clicked, this, &frmPrintMain::RefreshBoard);
+    ConnectGuarded(ui->optShowReleased, &QRadioButton::clicked, this, &frmPrintMain::RefreshBoard);
+    ConnectGuarded(ui->optShowAll, &QRadioButton::clicked, this, &frmPrintMain::RefreshBoard);
+    ConnectGuarded(ui->fplRun, &MultiColumnList::rowClicked, this, &frmPrintMain::RunPicked);
+    ConnectGuarded(ui->fplGrades, &MultiColumnList::rowClicked, this, &frmPrintMain::UpdateButtons);
     // "&Zoom" follows the grade selection however it changes (the arrow keys too).
-    connect(ui->fplGrades, &QTreeWidget::itemSelectionChanged, this,
-            [this] { Guarded(this, [this] { UpdateButtons(); }); });
-    connect(ui->cmdClose, &QPushButton::clicked, this,
-            [this] { Guarded(this, [this] { close(); }); });
+    ConnectGuarded(ui->fplGrades, &QTreeWidget::itemSelectionChanged, this,
+                   &frmPrintMain::UpdateButtons);
+    ConnectGuarded(ui->cmdClose, &QPushButton::clicked, this, [this] { close(); });
 
     // A failing first load is shown like any handler's failure; the board still opens, and
     // Refresh or the timer try again.
@@ -149,6 +143,58 @@ void frmPrintMain::PopulateGrades(int runKey) {
     ui->lblRunDetails->setText(RunDetailsCaption(stages.RecordCount()));
     busy.Release();
     UpdateButtons();
+}
+
+void frmPrintMain::RestoreBoard(int runKey, int gradeIndex) {
+    PopulateRuns();
+    MultiColumnList& runs = *ui->fplRun;
+    const int runRow = FindItemDataIndex(&runs, runKey);
+    if (runRow >= 0) {
+        runs.SelectRow(runRow);
+        PopulateGrades(runKey);
+        MultiColumnList& grades = *ui->fplGrades;
+        grades.SelectRow(gradeIndex >= 0 && gradeIndex < grades.RowCount() ? gradeIndex : -1);
+        UpdateButtons();
+    } else if (runs.RowCount() > 0) {
+        PickFirstRun();
+    } else {
+        ui->fplGrades->ClearRows();
+        UpdateButtons();
+    }
+}
+
+frmPrintMain::RefreshPause::RefreshPause(frmPrintMain& board) : m_board(board) {
+    m_board.tmrRefresh->stop();
+}
+
+frmPrintMain::RefreshPause::~RefreshPause() {
+    if (m_board.prizingRun_)  // the board is still open
+        m_board.tmrRefresh->start();
+}
+
+// The grades listed belong to the run of the last pick, also when the run list has been
+// rebuilt since without a selected row, or the arrow keys moved its selection.
+frmPrintMain::BoardPosition frmPrintMain::CurrentPosition() const {
+    BoardPosition position;
+    if (prizingRun_ && prizingRun_->RecordCount() > 0)
+        position.runKey = prizingRun_->ProductionRunId();
+    else
+        position.runKey = GetSelectedItemData(ui->fplRun);
+    position.gradeIndex = ui->fplGrades->SelectedIndex();
+    return position;
+}
+
+void frmPrintMain::AfterScreenClosed(AfterScreen after, const BoardPosition& position) {
+    if (!prizingRun_)  // the board closed while the screen was open
+        return;
+    switch (after) {
+        case AfterScreen::RestoreRunAndGrade:
+            RestoreBoard(position.runKey, position.gradeIndex);
+            break;
+        case AfterScreen::RebuildRunList:
+            PopulateRuns();
+            break;
+    }
 }
 
 void frmPrintMain::tmrRefresh_Timer() {

@@ -1,12 +1,15 @@
 #pragma once
 
+#include "FormServices.h"
+#include "ModalScreen.h"
+
+#include <QTimer>
 #include <QWidget>
 
 #include <memory>
 
 class PrizedHeaderStage;
 class PrizingRun;
-class QTimer;
 
 namespace Ui {
 class frmPrintMain;
@@ -30,13 +33,27 @@ public:
     void UpdateButtons();
     // Rebuilds the grades list and the run details caption for the run with that key.
     void PopulateGrades(int runKey);
+    // Rebuilds the run list after a screen opened from the board has closed and goes back
+    // to the run with that key and the grade row at that index. A run no longer listed
+    // gives the first run; a grade index no longer in the list selects no grade.
+    void RestoreBoard(int runKey, int gradeIndex);
+
+    // What the board does once a screen it opened has closed.
+    enum class AfterScreen {
+        RestoreRunAndGrade,  // back on the run and grade row it was on (RestoreBoard)
+        RebuildRunList,      // the run list rebuilt with no run selected (PopulateRuns)
+    };
+    // Opens a screen from the board: the refresh timer is off while the screen is open,
+    // its parameters go in entry 0, and afterwards the board is rebuilt as `after` says
+    // and the timer runs again. Returns the screen's answer (entry 0 as it left it).
+    template <class Screen>
+    ScreenParms OpenScreen(const ScreenParms& parms, AfterScreen after);
 
     bool RunOpen() const { return runOpen_; }
     int TickCount() const { return tickCount_; }
     // The run loaded by the last pick; null once the board has closed.
     PrizingRun* CurrentRun() const { return prizingRun_.get(); }
 
-    std::unique_ptr<Ui::frmPrintMain> ui;
     QTimer* tmrRefresh = nullptr;  // ticks every 60000 ms
 
 public slots:
@@ -51,11 +68,43 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The refresh timer off for one scope (a screen opened from the board); on again at
+    // its end unless the board has closed meanwhile. The tick count is left as it is.
+    class RefreshPause {
+    public:
+        explicit RefreshPause(frmPrintMain& board);
+        ~RefreshPause();
+        RefreshPause(const RefreshPause&) = delete;
+        RefreshPause& operator=(const RefreshPause&) = delete;
+
+    private:
+        frmPrintMain& m_board;
+    };
+
+    // The run whose grades are listed and the selected grade row, to come back to.
+    struct BoardPosition {
+        int runKey = -1;
+        int gradeIndex = -1;
+    };
+    BoardPosition CurrentPosition() const;
+    void AfterScreenClosed(AfterScreen after, const BoardPosition& position);
+
     void LoadBoard();
     void PickFirstRun();
+
+    std::unique_ptr<Ui::frmPrintMain> ui;
 
     std::unique_ptr<PrizingRun> prizingRun_;
     std::unique_ptr<PrizedHeaderStage> gradeStages_;
     int tickCount_ = 0;  // 0 to 2
     bool runOpen_ = false;
 };
+
+template <class Screen>
+ScreenParms frmPrintMain::OpenScreen(const ScreenParms& parms, AfterScreen after) {
+    const BoardPosition position = CurrentPosition();
+    RefreshPause pause(*this);
+    const ScreenParms answer = OpenModalScreen<Screen>(parms, this);
+    AfterScreenClosed(after, position);
+    return answer;
+}

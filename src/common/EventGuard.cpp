@@ -2,7 +2,7 @@
 
 #include "FormServices.h"
 #include "MessageBox.h"
-#include "RecordError.h"
+#include "TolvaneError.h"
 
 #include <exception>
 
@@ -23,7 +23,7 @@ void Guarded(QWidget* parent, const std::function<void()>& handler) {
     };
     try {
         handler();
-    } catch (const RecordError& error) {
+    } catch (const TolvaneError& error) {
         unwindBusy();
         ShowUnexpected(parent, error.message());
     } catch (const std::exception& error) {

@@ -5,6 +5,7 @@
 #include "Numeric.h"
 #include "Printers.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QCursor>
@@ -49,16 +50,6 @@ char32_t UpperCase(char32_t c) {
 }
 
 }  // namespace
-
-QString TrimBlanks(const QString& text) {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text[begin] == u' ')
-        ++begin;
-    while (end > begin && text[end - 1] == u' ')
-        --end;
-    return text.mid(begin, end - begin);
-}
 
 // --- Busy pointer ---------------------------------------------------------------------------
 
@@ -121,6 +112,13 @@ void GetScreenParms(ScreenParms& parms, int entry) {
 
 void ResetScreenParmsTable() {
     State().screenParms.fill(ScreenParms{});
+}
+
+void AnswerScreen(std::int16_t result, std::int32_t resultId) {
+    ScreenParms answer;
+    answer.Result = result;
+    answer.ResultId = resultId;
+    PutScreenParms(answer, 0);
 }
 
 // --- Item data of lists ---------------------------------------------------------------------
@@ -351,7 +349,36 @@ private:
     bool m_resending = false;
 };
 
+// Presses the screen's Close or Cancel button on a plain Escape, so that the key answers
+// what the button answers (a dialog on its own would only reject).
+class EscapeButtonFilter : public QObject {
+public:
+    EscapeButtonFilter(QWidget* screen, QAbstractButton* button)
+        : QObject(screen), m_screen(screen), m_button(button) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != m_screen || event->type() != QEvent::KeyPress)
+            return false;
+        const auto* keyEvent = static_cast<QKeyEvent*>(event);
+        if (keyEvent->key() != Qt::Key_Escape || keyEvent->modifiers() != Qt::NoModifier ||
+            !m_button)
+            return false;
+        m_button->click();
+        return true;
+    }
+
+private:
+    QWidget* m_screen;
+    QPointer<QAbstractButton> m_button;
+};
+
 }  // namespace
+
+void InstallEscapeButton(QWidget* screen, QAbstractButton* button) {
+    if (screen && button)
+        screen->installEventFilter(new EscapeButtonFilter(screen, button));
+}
 
 void InstallSelectAllOnFocus(QLineEdit* box) {
     if (box)

@@ -1,15 +1,16 @@
 #pragma once
 
+#include "Text.h"
+
 #include <QString>
 
 #include <cstdint>
 #include <optional>
 
+class QAbstractButton;
 class QLineEdit;
 class QWidget;
 
-// Leading and trailing space characters removed (tabs and other characters stay).
-QString TrimBlanks(const QString& text);
 
 // --- Busy pointer, nesting -------------------------------------------------------------
 void BeginBusy();
@@ -69,6 +70,10 @@ void PutScreenParms(const ScreenParms& parms, int entry = 0);
 void GetScreenParms(ScreenParms& parms, int entry = 0);
 void ResetScreenParmsTable();  // every entry cleared (tests)
 
+// A screen's answer: entry 0 cleared, with Result (kResultConfirmed or kResultCancelled)
+// and ResultId set.
+void AnswerScreen(std::int16_t result, std::int32_t resultId = 0);
+
 // --- Item data of lists ----------------------------------------------------------------
 // MultiColumnList, MultiColumnCombo, QListWidget or QComboBox: the item data of the
 // selected row (a multi-column control also makes it its current row); -1 when nothing
@@ -108,6 +113,9 @@ int KeyFilter(QLineEdit* box, int key, int options,
 // after a mouse click), and KeyFilter on every typed character.
 void InstallSelectAllOnFocus(QLineEdit* box);
 void InstallKeyFilter(QLineEdit* box, int options);
+
+// Escape (without a modifier) presses the button: a screen's Close or Cancel.
+void InstallEscapeButton(QWidget* screen, QAbstractButton* button);
 
 // --- General services ------------------------------------------------------------------
 // Raises and activates the window (restored when minimised). Returns whether it is the

@@ -1,5 +1,6 @@
 #include "PrizedCase.h"
 
+#include "Platform.h"
 #include "RecordError.h"
 #include "Transaction.h"
 
@@ -28,7 +29,7 @@ int PrizedCase::CreateCases(int gradeId, int startCase, int howMany, int station
     range.stationId = stationId;
     range.profileId = containerProfileId;
     range.copies = copies;
-    range.datePacked = datePacked.isValid() ? datePacked : QDate::currentDate();
+    range.datePacked = datePacked.isValid() ? datePacked : Platform::Today();
     return CreateRange(range);
 }
 
@@ -51,7 +52,7 @@ int PrizedCase::CreateStageCases(int stageId, int stationId, int startCase, int 
     QDate date = runDate.metaType().id() == QMetaType::QDate
                      ? runDate.toDate()
                      : QDate::fromString(runDate.toString().left(10), Qt::ISODate);
-    range.datePacked = date.isValid() ? date : QDate::currentDate();
+    range.datePacked = date.isValid() ? date : Platform::Today();
     range.startCase = startCase;
     range.howMany = howMany;
     range.stationId = stationId;

@@ -1,17 +1,10 @@
 #pragma once
 
-#include <QString>
-#include <stdexcept>
+#include "TolvaneError.h"
 
-// The one exception type of the record library: a failed statement, a refused criteria
-// text, a rule of a record class that was broken. Its message is meant for a person.
-class RecordError : public std::runtime_error {
+// The error of the record library: a failed statement, a refused criteria text, a rule
+// of a record class that was broken. Its message is meant for a person.
+class RecordError : public TolvaneError {
 public:
-    explicit RecordError(const QString& message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
-
-    QString message() const { return m_message; }
-
-private:
-    QString m_message;
+    using TolvaneError::TolvaneError;
 };

@@ -1,6 +1,6 @@
 #include "CommandLine.h"
 
-#include "FormServices.h"
+#include "Text.h"
 #include "Platform.h"
 
 namespace {

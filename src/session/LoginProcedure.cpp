@@ -7,6 +7,7 @@
 #include "FormServices.h"
 #include "LoginSettings.h"
 #include "MessageBox.h"
+#include "Beep.h"
 #include "Platform.h"
 #include "PrizedCase.h"
 #include "ProductionSettings.h"

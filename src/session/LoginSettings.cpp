@@ -1,6 +1,6 @@
 #include "LoginSettings.h"
 
-#include "FormServices.h"
+#include "Text.h"
 #include "Numeric.h"
 
 CRegAPI OpenSettingsStore() {

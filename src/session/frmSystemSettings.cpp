@@ -6,17 +6,15 @@
 #include "FormServices.h"
 #include "LoginSettings.h"
 
-#include <QKeyEvent>
 
 frmSystemSettings::frmSystemSettings(QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::frmSystemSettings>()) {
     ui->setupUi(this);
     InstallSelectAllOnFocus(ui->txtServer);
     InstallSelectAllOnFocus(ui->txtDatabase);
-    connect(ui->cmdOk, &QPushButton::clicked, this,
-            [this] { Guarded(this, [this] { cmdOk_Click(); }); });
-    connect(ui->cmdCancel, &QPushButton::clicked, this,
-            [this] { Guarded(this, [this] { cmdCancel_Click(); }); });
+    InstallEscapeButton(this, ui->cmdCancel);
+    ConnectGuarded(ui->cmdOk, &QPushButton::clicked, this, &frmSystemSettings::cmdOk_Click);
+    ConnectGuarded(ui->cmdCancel, &QPushButton::clicked, this, &frmSystemSettings::cmdCancel_Click);
     Guarded(this, [this] { Form_Load(); });
 }
 
@@ -32,26 +30,11 @@ void frmSystemSettings::Form_Load() {
 void frmSystemSettings::cmdOk_Click() {
     SaveSettingText(QStringLiteral("Server"), ui->txtServer->text());
     SaveSettingText(QStringLiteral("Database"), ui->txtDatabase->text());
-    ScreenParms parms;
-    ClearScreenParms(parms);
-    parms.Result = kResultConfirmed;
-    PutScreenParms(parms, 0);
+    AnswerScreen(kResultConfirmed);
     accept();
 }
 
 void frmSystemSettings::cmdCancel_Click() {
-    ScreenParms parms;
-    ClearScreenParms(parms);
-    parms.Result = kResultCancelled;
-    PutScreenParms(parms, 0);
+    AnswerScreen(kResultCancelled);
     reject();
-}
-
-// Escape presses Cancel (a plain dialog would only reject, answering nothing).
-void frmSystemSettings::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        ui->cmdCancel->click();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }

@@ -17,13 +17,11 @@ public:
     explicit frmSystemSettings(QWidget* parent = nullptr);
     ~frmSystemSettings() override;
 
-    std::unique_ptr<Ui::frmSystemSettings> ui;
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-
 private:
+
     void Form_Load();
     void cmdOk_Click();
     void cmdCancel_Click();
+
+    std::unique_ptr<Ui::frmSystemSettings> ui;
 };

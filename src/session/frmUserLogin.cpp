@@ -7,13 +7,12 @@
 #include "FormServices.h"
 #include "LoginProcedure.h"
 #include "LoginSettings.h"
-#include "ModalRunner.h"
+#include "ModalScreen.h"
 #include "Session.h"
 #include "Version.h"
 #include "frmSystemSettings.h"
 
 #include <QApplication>
-#include <QKeyEvent>
 #include <QPainter>
 #include <QPixmap>
 
@@ -56,12 +55,10 @@ frmUserLogin::frmUserLogin(QWidget* parent)
     InstallSelectAllOnFocus(ui->txtShift);
     InstallKeyFilter(ui->txtShift, kfDigits);
 
-    connect(ui->cmdChange, &QPushButton::clicked, this,
-            [this] { Guarded(this, [this] { ChangeConnection(); }); });
-    connect(ui->cmdCancel, &QPushButton::clicked, this,
-            [this] { Guarded(this, [this] { cmdCancel_Click(); }); });
-    connect(ui->cmdLogin, &QPushButton::clicked, this,
-            [this] { Guarded(this, [this] { cmdLogin_Click(); }); });
+    InstallEscapeButton(this, ui->cmdCancel);
+    ConnectGuarded(ui->cmdChange, &QPushButton::clicked, this, &frmUserLogin::ChangeConnection);
+    ConnectGuarded(ui->cmdCancel, &QPushButton::clicked, this, &frmUserLogin::cmdCancel_Click);
+    ConnectGuarded(ui->cmdLogin, &QPushButton::clicked, this, &frmUserLogin::cmdLogin_Click);
 
     Guarded(this, [this] { Form_Load(); });
 }
@@ -97,15 +94,7 @@ void frmUserLogin::LoadLoginSettings() {
 void frmUserLogin::ChangeConnection() {
     // Entry 0 is cleared first: a dialog closed without its buttons answers nothing, and
     // an answer left from an earlier opening must not count as a confirmation.
-    ScreenParms parms;
-    ClearScreenParms(parms);
-    PutScreenParms(parms, 0);
-    {
-        frmSystemSettings settings(this);
-        ModalRunner::Exec(settings);
-    }
-    GetScreenParms(parms, 0);
-    if (parms.Result == kResultConfirmed)
+    if (OpenModalScreen<frmSystemSettings>(ScreenParms{}, this).Result == kResultConfirmed)
         LoadLoginSettings();
 }
 
@@ -122,13 +111,4 @@ void frmUserLogin::cmdLogin_Click() {
 
 void frmUserLogin::cmdCancel_Click() {
     emit CloseRequested();
-}
-
-// Escape presses Close.
-void frmUserLogin::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        ui->cmdCancel->click();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }

@@ -20,20 +20,18 @@ public:
     // the settings store (again after the connection settings were confirmed).
     void LoadLoginSettings();
 
-    std::unique_ptr<Ui::frmUserLogin> ui;
-
 signals:
     // The login completed: the session is filled and the run board is to be shown.
     void LoginSucceeded();
     // Close was pressed: the program ends at once.
     void CloseRequested();
 
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-
 private:
+
     void Form_Load();
     void ChangeConnection();
     void cmdLogin_Click();
     void cmdCancel_Click();
+
+    std::unique_ptr<Ui::frmUserLogin> ui;
 };

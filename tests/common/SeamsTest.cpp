@@ -3,6 +3,7 @@
 #include "FormServices.h"
 #include "MessageBox.h"
 #include "ModalRunner.h"
+#include "Beep.h"
 #include "Platform.h"
 #include "RecordError.h"
 

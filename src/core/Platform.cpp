@@ -1,13 +1,12 @@
 #include "Platform.h"
 
-#include <QApplication>
+#include <QDate>
 
 #include <pwd.h>
 #include <unistd.h>
 
 namespace {
 struct PlatformState {
-    int beeps = 0;
     QDate testToday;
     std::optional<QString> testOsUserName;
 };
@@ -19,15 +18,6 @@ PlatformState& State() {
 }  // namespace
 
 namespace Platform {
-
-void Beep() {
-    ++State().beeps;
-    QApplication::beep();
-}
-
-int beepCount() {
-    return State().beeps;
-}
 
 QDate Today() {
     const QDate& test = State().testToday;

@@ -7,8 +7,6 @@
 
 // Small platform services with a test seam each.
 namespace Platform {
-void Beep();
-int beepCount();  // beeps since start (tests read it)
 
 QDate Today();
 void setTestToday(const QDate& date);  // an invalid date restores the real clock

@@ -1,6 +1,6 @@
 #include "Numeric.h"
 
-#include "FormServices.h"
+#include "Text.h"
 
 #include <limits>
 
