@@ -1,5 +1,6 @@
 #include "AdminCommands.h"
 
+#include "AdminError.h"
 #include "DemoPlant.h"
 #include "EmbeddedDatabase.h"
 #include "PasswordInput.h"
@@ -8,14 +9,12 @@
 #include "CommandLine.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QMap>
 #include <QStringDecoder>
 #include <QStringList>
 
 #include <functional>
 #include <map>
-#include <optional>
 
 namespace AdminCommands {
 namespace {
@@ -45,16 +44,11 @@ const char* const UsageText =
     "Passwords are typed at the terminal (not shown), or read from standard input a line\n"
     "each when it is not a terminal; never from the command line.\n";
 
-// A command line that cannot be carried out as written.
-struct UsageProblem {
-    QString message;
-};
-
 QString DecodeStrict(const QByteArray& bytes) {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder(bytes);
     if (decoder.hasError()) {
-        throw UsageProblem{QStringLiteral("An argument is not valid UTF-8 text.")};
+        throw ArgumentError(QStringLiteral("An argument is not valid UTF-8 text."));
     }
     return text;
 }
@@ -62,19 +56,19 @@ QString DecodeStrict(const QByteArray& bytes) {
 // Names that the login screen must be able to match: it trims what is typed.
 void CheckName(const QString& what, const QString& name) {
     if (name.trimmed().isEmpty()) {
-        throw UsageProblem{QStringLiteral("The %1 must not be empty.").arg(what)};
+        throw ArgumentError(QStringLiteral("The %1 must not be empty.").arg(what));
     }
     if (name.size() > MaxNameLength) {
-        throw UsageProblem{
-            QStringLiteral("The %1 is longer than %2 characters.").arg(what).arg(MaxNameLength)};
+        throw ArgumentError(
+            QStringLiteral("The %1 is longer than %2 characters.").arg(what).arg(MaxNameLength));
     }
     if (name.front().isSpace() || name.back().isSpace()) {
-        throw UsageProblem{QStringLiteral("The %1 must not begin or end with a blank.").arg(what)};
+        throw ArgumentError(QStringLiteral("The %1 must not begin or end with a blank.").arg(what));
     }
     for (QChar c : name) {
         if (c.category() == QChar::Other_Control) {
-            throw UsageProblem{
-                QStringLiteral("The %1 must not contain control characters.").arg(what)};
+            throw ArgumentError(
+                QStringLiteral("The %1 must not contain control characters.").arg(what));
         }
     }
 }
@@ -122,62 +116,58 @@ Words Split(const QStringList& arguments, Grammar grammar) {
                    grammar.valued.contains(name)) {
             const bool inline_ = argument.contains(u'=');
             if (!inline_ && i + 1 >= arguments.size()) {
-                throw UsageProblem{QStringLiteral("The option %1 needs a value.").arg(name)};
+                throw ArgumentError(QStringLiteral("The option %1 needs a value.").arg(name));
             }
             if (words.values.contains(name)) {
-                throw UsageProblem{QStringLiteral("The option %1 is given twice.").arg(name)};
+                throw ArgumentError(QStringLiteral("The option %1 is given twice.").arg(name));
             }
             words.values.insert(name, inline_ ? argument.mid(name.size() + 1) : arguments.at(++i));
         } else {
-            throw UsageProblem{QStringLiteral("Unknown option %1.").arg(argument)};
+            throw ArgumentError(QStringLiteral("Unknown option %1.").arg(argument));
         }
     }
     const bool server = words.IsServer();
     if (!server && (words.values.contains(DatabaseOption) || words.values.contains(AdminOption) ||
                     words.Has(NoPasswordFlag))) {
-        throw UsageProblem{
-            QStringLiteral("--database, --admin and --no-password go with --server.")};
+        throw ArgumentError(
+            QStringLiteral("--database, --admin and --no-password go with --server."));
     }
     if (words.positional.size() != grammar.positionalCount - (server ? 1 : 0)) {
-        throw UsageProblem{QStringLiteral("Wrong number of arguments.")};
+        throw ArgumentError(QStringLiteral("Wrong number of arguments."));
     }
     return words;
 }
 
-int Report(Io& io, const AdminDatabase::Outcome& outcome, const QString& done) {
-    if (!outcome.ok) {
-        io.err << "tolvane-admin: " << outcome.error << Qt::endl;
-        return Failed;
-    }
+// A command carried out: what was done, on standard output.
+int Done(Io& io, const QString& done) {
     io.out << done << Qt::endl;
     return Success;
 }
 
-std::optional<QString> AskPassword(Io& io, const QString& whose, bool confirm) {
-    const PasswordInput::Result r = PasswordInput::Read(
-        io.inputFd, io.promptFd, QStringLiteral("Password for %1: ").arg(whose), confirm);
-    if (!r.ok) {
-        io.err << "tolvane-admin: " << r.error << Qt::endl;
-        return std::nullopt;
+QString AskPassword(Io& io, const QString& whose, bool confirm) {
+    return PasswordInput::Read(io.inputFd, io.promptFd,
+                               QStringLiteral("Password for %1: ").arg(whose), confirm);
+}
+
+// The embedded database file that FILE names.
+QString FilePath(const QString& name) {
+    if (name.trimmed().isEmpty()) {
+        throw ArgumentError(QStringLiteral("The database file name must not be empty."));
     }
-    return r.password;
+    return EmbeddedDatabase::ResolvePath(name);
 }
 
 // The database a command works on, taken from its words (FILE is the first positional
 // argument). The administrator's password of a server is read here, before any other.
-std::optional<AdminDatabase::Target> TakeTarget(Words& words, Io& io) {
+AdminDatabase::Target TakeTarget(Words& words, Io& io) {
     AdminDatabase::Target target;
     if (!words.IsServer()) {
-        const QString name = words.positional.takeFirst();
-        if (name.trimmed().isEmpty()) {
-            throw UsageProblem{QStringLiteral("The database file name must not be empty.")};
-        }
-        target.file = EmbeddedDatabase::ResolvePath(name);
+        target.file = FilePath(words.positional.takeFirst());
         return target;
     }
     for (const QString& option : {DatabaseOption, AdminOption}) {
         if (!words.values.contains(option)) {
-            throw UsageProblem{QStringLiteral("--server needs %1 as well.").arg(option)};
+            throw ArgumentError(QStringLiteral("--server needs %1 as well.").arg(option));
         }
     }
     target.server = words.values.value(ServerOption);
@@ -187,12 +177,8 @@ std::optional<AdminDatabase::Target> TakeTarget(Words& words, Io& io) {
     CheckName(QStringLiteral("database name"), target.database);
     CheckName(QStringLiteral("administrator role"), target.adminRole);
     if (!words.Has(NoPasswordFlag)) {
-        const std::optional<QString> password = AskPassword(
+        target.adminPassword = AskPassword(
             io, QStringLiteral("the role %1 on %2").arg(target.adminRole, target.server), false);
-        if (!password) {
-            return std::nullopt;
-        }
-        target.adminPassword = *password;
     }
     return target;
 }
@@ -200,71 +186,52 @@ std::optional<AdminDatabase::Target> TakeTarget(Words& words, Io& io) {
 int CreateFile(const Words& words, Io& io) {
     const bool demo = words.Has(QStringLiteral("--demo"));
     const QString name = words.positional.at(0);
-    if (name.trimmed().isEmpty()) {
-        throw UsageProblem{QStringLiteral("The database file name must not be empty.")};
-    }
-    const QString path = EmbeddedDatabase::ResolvePath(name);
-    if (QFileInfo::exists(path)) {
-        io.err << "tolvane-admin: The file " << path << " exists already; nothing was changed."
-               << Qt::endl;
-        return Failed;
-    }
+    const QString path = FilePath(name);
+    // Refused before a password is asked for.
+    EmbeddedDatabase::RefuseExisting(path);
     const QString firstLogin = QStringLiteral("sa");
     if (!demo) {
-        const std::optional<QString> password = AskPassword(io, firstLogin, true);
-        if (!password) {
-            return Failed;
-        }
-        return Report(io, EmbeddedDatabase::Create(path, firstLogin, *password),
-                      QStringLiteral("Created %1 with the login %2.").arg(path, firstLogin));
+        EmbeddedDatabase::Create(path, firstLogin, AskPassword(io, firstLogin, true));
+        return Done(io, QStringLiteral("Created %1 with the login %2.").arg(path, firstLogin));
     }
     // The label dispatcher finds the data source by the same rule as the connection.
     const DemoPlant::Options options{DemoPlant::DefaultLabelFolder(),
                                      QDir::isAbsolutePath(name) ? path : name, OsUserName()};
-    return Report(
-        io,
-        EmbeddedDatabase::Create(path, firstLogin, QString::fromLatin1(DemoPlant::Password),
-                                 [&options](QSqlDatabase db) { DemoPlant::Fill(db, options); }),
-        QStringLiteral("Created %1 with the demo plant; its logins (%2) have the password "
-                       "\"%3\".")
-            .arg(path, DemoPlant::Logins().join(QStringLiteral(", ")),
-                 QString::fromLatin1(DemoPlant::Password)));
+    EmbeddedDatabase::Create(path, firstLogin, QString::fromLatin1(DemoPlant::Password),
+                             [&options](QSqlDatabase db) { DemoPlant::Fill(db, options); });
+    return Done(io,
+                QStringLiteral("Created %1 with the demo plant; its logins (%2) have the password "
+                               "\"%3\".")
+                    .arg(path, DemoPlant::Logins().join(QStringLiteral(", ")),
+                         QString::fromLatin1(DemoPlant::Password)));
 }
 
 int CreateOnServer(Words& words, Io& io) {
     const bool demo = words.Has(QStringLiteral("--demo"));
-    const std::optional<AdminDatabase::Target> target = TakeTarget(words, io);
-    if (!target) {
-        return Failed;
-    }
+    const AdminDatabase::Target target = TakeTarget(words, io);
     EmbeddedDatabase::Filler fill;
     QStringList keptRoles;
     if (demo) {
         // Stations read labels through a PostgreSQL service of the database's name.
-        const DemoPlant::Options options{DemoPlant::DefaultLabelFolder(), target->database,
+        const DemoPlant::Options options{DemoPlant::DefaultLabelFolder(), target.database,
                                          OsUserName()};
         fill = [options, &keptRoles](QSqlDatabase db) {
             DemoPlant::Fill(db, options);
             keptRoles = DemoPlant::WriteServerLogins(db);
         };
     }
-    ServerDatabase::CreateResult result = ServerDatabase::CreateResult::Created;
-    const AdminDatabase::Outcome outcome = ServerDatabase::Create(*target, fill, result);
-    if (outcome.ok && result == ServerDatabase::CreateResult::AlreadyUpToDate) {
-        io.out << QStringLiteral("%1 is already up to date; nothing was changed.")
-                      .arg(target->Describe(true))
-               << Qt::endl;
-        return Success;
+    if (ServerDatabase::Create(target, fill) == ServerDatabase::CreateResult::AlreadyUpToDate) {
+        return Done(io, QStringLiteral("%1 is already up to date; nothing was changed.")
+                            .arg(target.Describe(true)));
     }
     if (!demo) {
-        return Report(io, outcome,
-                      QStringLiteral("Created the Tolvane schema in %1.").arg(target->Describe()));
+        return Done(io, QStringLiteral("Created the Tolvane schema in %1.").arg(target.Describe()));
     }
     QStringList made = DemoPlant::Logins();
     for (const QString& kept : keptRoles) {
         made.removeAll(kept);
     }
-    QString done = QStringLiteral("Created the demo plant in %1.").arg(target->Describe());
+    QString done = QStringLiteral("Created the demo plant in %1.").arg(target.Describe());
     if (!made.isEmpty()) {
         done += QStringLiteral(
                     " Its logins %1 are roles of the whole server with the password "
@@ -277,7 +244,7 @@ int CreateOnServer(Words& words, Io& io) {
                     "are (not given the demo password nor the use of this database).")
                     .arg(keptRoles.join(QStringLiteral(", ")));
     }
-    return Report(io, outcome, done);
+    return Done(io, done);
 }
 
 int Create(const QStringList& arguments, Io& io) {
@@ -286,22 +253,16 @@ int Create(const QStringList& arguments, Io& io) {
 }
 
 // add-login and set-password: a login name and a password read for it.
-using LoginChange = AdminDatabase::Outcome (*)(const AdminDatabase::Target& target,
-                                               const QString& login, const QString& password);
+using LoginChange = void (*)(const AdminDatabase::Target& target, const QString& login,
+                             const QString& password);
 
 int ChangeLogin(const QStringList& arguments, Io& io, LoginChange change, const char* done) {
     Words words = Split(arguments, {2, true, {}, {}});
     const QString login = words.positional.last();
     CheckName(QStringLiteral("login name"), login);
-    const std::optional<AdminDatabase::Target> target = TakeTarget(words, io);
-    if (!target) {
-        return Failed;
-    }
-    const std::optional<QString> password = AskPassword(io, login, true);
-    if (!password) {
-        return Failed;
-    }
-    return Report(io, change(*target, login, *password), QString::fromLatin1(done).arg(login));
+    const AdminDatabase::Target target = TakeTarget(words, io);
+    change(target, login, AskPassword(io, login, true));
+    return Done(io, QString::fromLatin1(done).arg(login));
 }
 
 int AddLogin(const QStringList& arguments, Io& io) {
@@ -320,12 +281,8 @@ int AddUser(const QStringList& arguments, Io& io) {
     CheckName(QStringLiteral("user name"), user);
     const bool administrator = words.Has(QStringLiteral("--administrator"));
     const bool active = !words.Has(QStringLiteral("--inactive"));
-    const std::optional<AdminDatabase::Target> target = TakeTarget(words, io);
-    if (!target) {
-        return Failed;
-    }
-    return Report(io, AdminDatabase::AddUser(*target, user, administrator, active),
-                  QStringLiteral("User %1 added.").arg(user));
+    AdminDatabase::AddUser(TakeTarget(words, io), user, administrator, active);
+    return Done(io, QStringLiteral("User %1 added.").arg(user));
 }
 
 int Grant(const QStringList& arguments, Io& io) {
@@ -334,12 +291,8 @@ int Grant(const QStringList& arguments, Io& io) {
     const QString right = words.positional.last();
     CheckName(QStringLiteral("user name"), user);
     CheckName(QStringLiteral("right"), right);
-    const std::optional<AdminDatabase::Target> target = TakeTarget(words, io);
-    if (!target) {
-        return Failed;
-    }
-    return Report(io, AdminDatabase::Grant(*target, user, right),
-                  QStringLiteral("User %1 now holds \"%2\".").arg(user, right));
+    AdminDatabase::Grant(TakeTarget(words, io), user, right);
+    return Done(io, QStringLiteral("User %1 now holds \"%2\".").arg(user, right));
 }
 
 const QString PortOption = QStringLiteral("--port");
@@ -355,59 +308,38 @@ int AddStation(const QStringList& arguments, Io& io) {
     AdminDatabase::StationSettings settings;
     settings.deleted = words.Has(QStringLiteral("--deleted"));
     if (words.values.contains(PortOption)) {
-        const QString problem =
-            AdminDatabase::ParsePort(words.values.value(PortOption), settings.port);
-        if (!problem.isEmpty()) {
-            throw UsageProblem{problem};
-        }
+        settings.port = AdminDatabase::ParsePort(words.values.value(PortOption));
     }
     if (words.values.contains(SettingsOption)) {
-        const QString problem =
-            AdminDatabase::ParseLineSettings(words.values.value(SettingsOption), settings);
-        if (!problem.isEmpty()) {
-            throw UsageProblem{problem};
-        }
+        AdminDatabase::ParseLineSettings(words.values.value(SettingsOption), settings);
     }
     settings.description = words.values.value(DescriptionOption, QString::fromLatin1(""));
     if (settings.description.size() > MaxDescriptionLength) {
-        throw UsageProblem{QStringLiteral("The description is longer than %1 characters.")
-                               .arg(MaxDescriptionLength)};
+        throw ArgumentError(QStringLiteral("The description is longer than %1 characters.")
+                                .arg(MaxDescriptionLength));
     }
     for (QChar c : settings.description) {
         if (c.category() == QChar::Other_Control) {
-            throw UsageProblem{
-                QStringLiteral("The description must not contain control characters.")};
+            throw ArgumentError(
+                QStringLiteral("The description must not contain control characters."));
         }
     }
-    const std::optional<AdminDatabase::Target> target = TakeTarget(words, io);
-    if (!target) {
-        return Failed;
-    }
-    return Report(io, AdminDatabase::AddStation(*target, code, settings),
-                  QStringLiteral("Station %1 added%2.")
-                      .arg(code, settings.deleted ? QStringLiteral(" (deleted)") : QString()));
+    AdminDatabase::AddStation(TakeTarget(words, io), code, settings);
+    return Done(io, QStringLiteral("Station %1 added%2.")
+                        .arg(code, settings.deleted ? QStringLiteral(" (deleted)") : QString()));
 }
 
 int DeleteStation(const QStringList& arguments, Io& io) {
     Words words = Split(arguments, {2, true, {}, {}});
     const QString code = words.positional.last();
     CheckName(QStringLiteral("station code"), code);
-    const std::optional<AdminDatabase::Target> target = TakeTarget(words, io);
-    if (!target) {
-        return Failed;
-    }
-    return Report(io, AdminDatabase::DeleteStation(*target, code),
-                  QStringLiteral("Station %1 marked deleted.").arg(code));
+    AdminDatabase::DeleteStation(TakeTarget(words, io), code);
+    return Done(io, QStringLiteral("Station %1 marked deleted.").arg(code));
 }
 
 int Demo(const QStringList& arguments, Io& io) {
     Split(arguments, {0, false, {}, {}});
-    const DemoPlant::SetupResult r = DemoPlant::Setup();
-    if (!r.ok) {
-        io.err << "tolvane-admin: " << r.error << Qt::endl;
-        return Failed;
-    }
-    io.out << r.report;
+    io.out << DemoPlant::Setup();
     io.out.flush();
     return Success;
 }
@@ -440,18 +372,23 @@ int Run(const QList<QByteArray>& rawArguments, Io& io) {
             arguments << DecodeStrict(raw);
         }
         if (arguments.isEmpty()) {
-            throw UsageProblem{QStringLiteral("No command given.")};
+            throw ArgumentError(QStringLiteral("No command given."));
         }
         const QString name = arguments.takeFirst();
         const auto command = commands.find(name);
         if (command == commands.end()) {
-            throw UsageProblem{QStringLiteral("Unknown command \"%1\".").arg(name)};
+            throw ArgumentError(QStringLiteral("Unknown command \"%1\".").arg(name));
         }
         return command->second(arguments, io);
-    } catch (const UsageProblem& problem) {
-        io.err << "tolvane-admin: " << problem.message << "\n" << UsageText;
+    } catch (const ArgumentError& e) {
+        io.err << "tolvane-admin: " << e.message() << "\n" << UsageText;
         io.err.flush();
         return UsageError;
+    } catch (const TolvaneError& e) {
+        // Nothing was changed: every change is one transaction, and a new file appears
+        // only complete.
+        io.err << "tolvane-admin: " << e.message() << Qt::endl;
+        return Failed;
     }
 }
 

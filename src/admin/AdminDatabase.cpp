@@ -207,127 +207,116 @@ void Transaction::Commit() {
     m_transaction->Commit();
 }
 
-Outcome AddLogin(const Target& target, const QString& login, const QString& password) {
-    return Attempt([&] { ChangeLogin(target, login, password, false); });
+void AddLogin(const Target& target, const QString& login, const QString& password) {
+    ChangeLogin(target, login, password, false);
 }
 
-Outcome SetPassword(const Target& target, const QString& login, const QString& password) {
-    return Attempt([&] { ChangeLogin(target, login, password, true); });
+void SetPassword(const Target& target, const QString& login, const QString& password) {
+    ChangeLogin(target, login, password, true);
 }
 
-Outcome AddUser(const Target& target, const QString& userName, bool administrator, bool active) {
-    return Attempt([&] {
-        Transaction transaction(target);
-        if (FindId(transaction.Db(), QStringLiteral("users"), QStringLiteral("UserId"),
-                   QStringLiteral("UserName"), userName) != 0) {
-            throw RecordError(QStringLiteral("The user %1 exists already.").arg(userName));
-        }
-        Run(transaction.Db(),
-            QStringLiteral("INSERT INTO users (UserName, Password, AdministratorFlag, ActiveFlag) "
-                           "VALUES (?, '', ?, ?)"),
-            {userName, QString::fromLatin1(administrator ? "Y" : "N"),
-             QString::fromLatin1(active ? "Y" : "N")});
-        transaction.Commit();
-    });
+void AddUser(const Target& target, const QString& userName, bool administrator, bool active) {
+    Transaction transaction(target);
+    if (FindId(transaction.Db(), QStringLiteral("users"), QStringLiteral("UserId"),
+               QStringLiteral("UserName"), userName) != 0) {
+        throw RecordError(QStringLiteral("The user %1 exists already.").arg(userName));
+    }
+    Run(transaction.Db(),
+        QStringLiteral("INSERT INTO users (UserName, Password, AdministratorFlag, ActiveFlag) "
+                       "VALUES (?, '', ?, ?)"),
+        {userName, QString::fromLatin1(administrator ? "Y" : "N"),
+         QString::fromLatin1(active ? "Y" : "N")});
+    transaction.Commit();
 }
 
-Outcome Grant(const Target& target, const QString& userName, const QString& right) {
-    return Attempt([&] {
-        Transaction transaction(target);
-        const QSqlDatabase db = transaction.Db();
-        const int userId = FindId(db, QStringLiteral("users"), QStringLiteral("UserId"),
-                                  QStringLiteral("UserName"), userName);
-        if (userId == 0) {
-            throw RecordError(QStringLiteral("There is no user %1; use add-user.").arg(userName));
-        }
-        auto findRight = [&db, &right] {
-            return FindId(db, QStringLiteral("rights"), QStringLiteral("RightId"),
-                          QStringLiteral("RightName"), right);
-        };
-        int rightId = findRight();
-        if (rightId == 0) {
-            Run(db, QStringLiteral("INSERT INTO rights (RightName) VALUES (?)"), {right});
-            rightId = findRight();
-        }
-        Run(db,
-            QStringLiteral("INSERT INTO userrights (UserId, RightId) SELECT ?, ? WHERE NOT EXISTS "
-                           "(SELECT 1 FROM userrights WHERE UserId = ? AND RightId = ?)"),
-            {userId, rightId, userId, rightId});
-        transaction.Commit();
-    });
+void Grant(const Target& target, const QString& userName, const QString& right) {
+    Transaction transaction(target);
+    const QSqlDatabase db = transaction.Db();
+    const int userId = FindId(db, QStringLiteral("users"), QStringLiteral("UserId"),
+                              QStringLiteral("UserName"), userName);
+    if (userId == 0) {
+        throw RecordError(QStringLiteral("There is no user %1; use add-user.").arg(userName));
+    }
+    auto findRight = [&db, &right] {
+        return FindId(db, QStringLiteral("rights"), QStringLiteral("RightId"),
+                      QStringLiteral("RightName"), right);
+    };
+    int rightId = findRight();
+    if (rightId == 0) {
+        Run(db, QStringLiteral("INSERT INTO rights (RightName) VALUES (?)"), {right});
+        rightId = findRight();
+    }
+    Run(db,
+        QStringLiteral("INSERT INTO userrights (UserId, RightId) SELECT ?, ? WHERE NOT EXISTS "
+                       "(SELECT 1 FROM userrights WHERE UserId = ? AND RightId = ?)"),
+        {userId, rightId, userId, rightId});
+    transaction.Commit();
 }
 
-QString ParsePort(const QString& text, QString& port) {
+QString ParsePort(const QString& text) {
     const QString upper = text.toUpper();
     static const QRegularExpression com(QStringLiteral("^COM[1-9]$"));
     if (upper == QLatin1String("NONE") || com.match(upper).hasMatch()) {
-        port = upper;
-        return {};
+        return upper;
     }
-    return QStringLiteral(
-               "The scanner port must be NONE or COM1 to COM9 (the last character is "
-               "the port number), not \"%1\".")
-        .arg(text);
+    throw ArgumentError(
+        QStringLiteral("The scanner port must be NONE or COM1 to COM9 (the last character is "
+                       "the port number), not \"%1\".")
+            .arg(text));
 }
 
-QString ParseLineSettings(const QString& text, StationSettings& settings) {
+void ParseLineSettings(const QString& text, StationSettings& settings) {
     static const QRegularExpression form(
         QStringLiteral("^([1-9][0-9]{1,6}),([NEOMS]),([5-8]),(1|1\\.5|2)$"),
         QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch match = form.match(text);
     if (!match.hasMatch()) {
-        return QStringLiteral(
-                   "The line settings must read like 9600,N,8,1 (baud rate, parity N, "
-                   "E, O, M or S, data bits 5 to 8, stop bits 1, 1.5 or 2), not "
-                   "\"%1\".")
-            .arg(text);
+        throw ArgumentError(
+            QStringLiteral("The line settings must read like 9600,N,8,1 (baud rate, parity N, "
+                           "E, O, M or S, data bits 5 to 8, stop bits 1, 1.5 or 2), not "
+                           "\"%1\".")
+                .arg(text));
     }
     settings.baudRate = match.captured(1).toInt();
     settings.parity = match.captured(2).toUpper();
     settings.dataBits = match.captured(3);
     settings.stopBits = match.captured(4);
-    return {};
 }
 
-Outcome AddStation(const Target& target, const QString& code, const StationSettings& settings) {
-    return Attempt([&] {
-        Transaction transaction(target);
-        const QSqlDatabase db = transaction.Db();
-        if (Schema::EngineOf(db) == SqlEngine::Postgres) {
-            // Two stations added at once must not both find the code free.
-            Run(db, QStringLiteral("LOCK TABLE station IN SHARE ROW EXCLUSIVE MODE"));
-        }
-        if (!settings.deleted &&
-            FindId(db, QStringLiteral("station"), QStringLiteral("StationID"),
-                   QStringLiteral("StationCode"), code, QStringLiteral("DeletedFlag = 'N'")) != 0) {
-            throw RecordError(
-                QStringLiteral("There is an active station %1 already; nothing was changed.")
-                    .arg(code));
-        }
-        Run(db,
-            QStringLiteral("INSERT INTO station (StationCode, StationDescription, ScannerPort, "
-                           "ScannerBaudRate, ScannerParity, ScannerDataBits, ScannerStopBits, "
-                           "DeletedFlag) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-            {code, settings.description.isNull() ? QString::fromLatin1("") : settings.description,
-             settings.port, settings.baudRate, settings.parity, settings.dataBits,
-             settings.stopBits, QString::fromLatin1(settings.deleted ? "Y" : "N")});
-        transaction.Commit();
-    });
+void AddStation(const Target& target, const QString& code, const StationSettings& settings) {
+    Transaction transaction(target);
+    const QSqlDatabase db = transaction.Db();
+    if (Schema::EngineOf(db) == SqlEngine::Postgres) {
+        // Two stations added at once must not both find the code free.
+        Run(db, QStringLiteral("LOCK TABLE station IN SHARE ROW EXCLUSIVE MODE"));
+    }
+    if (!settings.deleted &&
+        FindId(db, QStringLiteral("station"), QStringLiteral("StationID"),
+               QStringLiteral("StationCode"), code, QStringLiteral("DeletedFlag = 'N'")) != 0) {
+        throw RecordError(
+            QStringLiteral("There is an active station %1 already; nothing was changed.")
+                .arg(code));
+    }
+    Run(db,
+        QStringLiteral("INSERT INTO station (StationCode, StationDescription, ScannerPort, "
+                       "ScannerBaudRate, ScannerParity, ScannerDataBits, ScannerStopBits, "
+                       "DeletedFlag) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+        {code, settings.description.isNull() ? QString::fromLatin1("") : settings.description,
+         settings.port, settings.baudRate, settings.parity, settings.dataBits, settings.stopBits,
+         QString::fromLatin1(settings.deleted ? "Y" : "N")});
+    transaction.Commit();
 }
 
-Outcome DeleteStation(const Target& target, const QString& code) {
-    return Attempt([&] {
-        Transaction transaction(target);
-        const QSqlDatabase db = transaction.Db();
-        const int id =
-            FindId(db, QStringLiteral("station"), QStringLiteral("StationID"),
-                   QStringLiteral("StationCode"), code, QStringLiteral("DeletedFlag = 'N'"));
-        if (id == 0) {
-            throw RecordError(QStringLiteral("There is no active station %1.").arg(code));
-        }
-        Run(db, QStringLiteral("UPDATE station SET DeletedFlag = 'Y' WHERE StationID = ?"), {id});
-        transaction.Commit();
-    });
+void DeleteStation(const Target& target, const QString& code) {
+    Transaction transaction(target);
+    const QSqlDatabase db = transaction.Db();
+    const int id = FindId(db, QStringLiteral("station"), QStringLiteral("StationID"),
+                          QStringLiteral("StationCode"), code, QStringLiteral("DeletedFlag = 'N'"));
+    if (id == 0) {
+        throw RecordError(QStringLiteral("There is no active station %1.").arg(code));
+    }
+    Run(db, QStringLiteral("UPDATE station SET DeletedFlag = 'Y' WHERE StationID = ?"), {id});
+    transaction.Commit();
 }
 
 }  // namespace AdminDatabase

@@ -3,9 +3,9 @@
 #include <QSqlDatabase>
 #include <QString>
 
-#include <exception>
 #include <memory>
 
+#include "AdminError.h"
 #include "RecordError.h"
 
 class Transaction;
@@ -13,26 +13,9 @@ class Transaction;
 // The database a tolvane-admin command works on, embedded file or plant server, and the
 // changes that read the same on both: application users, rights and stations, and logins
 // (rows of the file's logins table, or login roles of the server). Every change is one
-// transaction: it is made whole or not at all.
+// transaction: it is made whole or not at all. A change that is refused or fails throws
+// RecordError, and nothing was changed.
 namespace AdminDatabase {
-
-struct Outcome {
-    bool ok = true;
-    QString error;  // for a person, when !ok
-};
-
-// Runs the action and turns its RecordError (or any other exception) into an Outcome.
-template <typename Action>
-Outcome Attempt(Action&& action) {
-    try {
-        action();
-        return {};
-    } catch (const RecordError& e) {
-        return {false, e.message()};
-    } catch (const std::exception& e) {
-        return {false, QString::fromLocal8Bit(e.what())};
-    }
-}
 
 // An embedded database file, or a database on a PostgreSQL server opened by an
 // administrator's role.
@@ -86,12 +69,12 @@ ServerRole FindServerRole(QSqlDatabase db, const QString& name);
 // statement that the server could write to its log. Throws RecordError.
 QString ServerPasswordHash(QSqlDatabase db, const QString& role, const QString& password);
 
-Outcome AddLogin(const Target& target, const QString& login, const QString& password);
-Outcome SetPassword(const Target& target, const QString& login, const QString& password);
-Outcome AddUser(const Target& target, const QString& userName, bool administrator, bool active);
+void AddLogin(const Target& target, const QString& login, const QString& password);
+void SetPassword(const Target& target, const QString& login, const QString& password);
+void AddUser(const Target& target, const QString& userName, bool administrator, bool active);
 // Gives the user the right, creating the right's name when the database has none yet.
 // Holding it already is no error.
-Outcome Grant(const Target& target, const QString& userName, const QString& right);
+void Grant(const Target& target, const QString& userName, const QString& right);
 
 // A station record's scanner settings and state.
 struct StationSettings {
@@ -106,14 +89,15 @@ struct StationSettings {
 
 // Reads a scanner port as the station's scanner opens it: "NONE", or COM1 to COM9 (the
 // last character is the port number, so COM10 could never be opened). Letter case is
-// ignored; the stored form is upper case. Returns the reason when it is refused.
-QString ParsePort(const QString& text, QString& port);
-// Reads line settings such as "9600,N,8,1" (baud,parity,data bits,stop bits).
-QString ParseLineSettings(const QString& text, StationSettings& settings);
+// ignored; returns the stored form, upper case. Throws ArgumentError.
+QString ParsePort(const QString& text);
+// Reads line settings such as "9600,N,8,1" (baud,parity,data bits,stop bits) into
+// settings. Throws ArgumentError.
+void ParseLineSettings(const QString& text, StationSettings& settings);
 
 // Adds a station; an active station with the same code (letter case ignored) refuses it.
-Outcome AddStation(const Target& target, const QString& code, const StationSettings& settings);
+void AddStation(const Target& target, const QString& code, const StationSettings& settings);
 // Marks the active station with the code deleted.
-Outcome DeleteStation(const Target& target, const QString& code);
+void DeleteStation(const Target& target, const QString& code);
 
 }  // namespace AdminDatabase

@@ -414,21 +414,15 @@ QStringList WriteServerLogins(QSqlDatabase db) {
     return kept;
 }
 
-SetupResult Setup() {
-    SetupResult result;
+QString Setup() {
     const QString path = Database::LocalDatabasePath(QString::fromLatin1(FileName));
     QString report;
     if (QFileInfo::exists(path)) {
         report += QStringLiteral("The demo plant is in %1 (left as it is).\n").arg(path);
     } else {
         const Options options{DefaultLabelFolder(), QString::fromLatin1(FileName), OsUserName()};
-        const AdminDatabase::Outcome outcome =
-            EmbeddedDatabase::Create(path, QStringLiteral("sa"), QString::fromLatin1(Password),
-                                     [&options](QSqlDatabase db) { Fill(db, options); });
-        if (!outcome.ok) {
-            result.error = outcome.error;
-            return result;
-        }
+        EmbeddedDatabase::Create(path, QStringLiteral("sa"), QString::fromLatin1(Password),
+                                 [&options](QSqlDatabase db) { Fill(db, options); });
         report += QStringLiteral("Created the demo plant in %1.\n").arg(path);
     }
 
@@ -462,9 +456,7 @@ SetupResult Setup() {
             .arg(QString::fromLatin1(Password));
     report += LoginList();
     report += QStringLiteral("Start with -STATION:PACK1 to work at a station with a scanner.\n");
-    result.ok = true;
-    result.report = report;
-    return result;
+    return report;
 }
 
 }  // namespace DemoPlant

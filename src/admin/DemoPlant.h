@@ -38,12 +38,8 @@ void Fill(QSqlDatabase db, const Options& options);
 QStringList WriteServerLogins(QSqlDatabase db);
 
 // What "tolvane-admin demo" does: creates the demo database in the data folder unless it
-// exists, points the connection settings at it when they are empty, and reports.
-struct SetupResult {
-    bool ok = false;
-    QString error;
-    QString report;  // for the person who ran it
-};
-SetupResult Setup();
+// exists and points the connection settings at it when they are empty. Returns the report
+// for the person who ran it. Throws RecordError.
+QString Setup();
 
 }  // namespace DemoPlant

@@ -63,24 +63,26 @@ QString ResolvePath(const QString& name) {
     return Database::LocalDatabasePath(name);
 }
 
-AdminDatabase::Outcome Create(const QString& path, const QString& firstLogin,
-                              const QString& password, const Filler& fill) {
-    return AdminDatabase::Attempt([&] {
-        if (QFileInfo::exists(path)) {
-            throw RecordError(
-                QStringLiteral("The file %1 exists already; nothing was changed.").arg(path));
-        }
-        FileUnderConstruction file(path);
-        Database::CreateLocalDatabase(file.Path(), firstLogin, password);
-        if (fill) {
-            AdminDatabase::Target target;
-            target.file = file.Path();
-            AdminDatabase::Transaction transaction(target);
-            fill(transaction.Db());
-            transaction.Commit();
-        }
-        file.MoveIntoPlace();
-    });
+void RefuseExisting(const QString& path) {
+    if (QFileInfo::exists(path)) {
+        throw RecordError(
+            QStringLiteral("The file %1 exists already; nothing was changed.").arg(path));
+    }
+}
+
+void Create(const QString& path, const QString& firstLogin, const QString& password,
+            const Filler& fill) {
+    RefuseExisting(path);
+    FileUnderConstruction file(path);
+    Database::CreateLocalDatabase(file.Path(), firstLogin, password);
+    if (fill) {
+        AdminDatabase::Target target;
+        target.file = file.Path();
+        AdminDatabase::Transaction transaction(target);
+        fill(transaction.Db());
+        transaction.Commit();
+    }
+    file.MoveIntoPlace();
 }
 
 }  // namespace EmbeddedDatabase

@@ -117,32 +117,24 @@ LineStatus ReadLine(int fd, QByteArray& line) {
     return line.size() > MaxBytes ? LineStatus::TooLong : LineStatus::Line;
 }
 
-Result Failure(const QString& error) {
-    Result r;
-    r.error = error;
-    return r;
+QString TooLong() {
+    return QStringLiteral("The password is longer than %1 bytes.").arg(MaxBytes);
 }
 
-// Reads and checks one password line; on success the text is in result.password.
-Result ReadOne(int inputFd, SecretBytes& secret) {
+// Reads and checks one password line.
+QString ReadOne(int inputFd, SecretBytes& secret) {
     switch (ReadLine(inputFd, secret.bytes())) {
         case LineStatus::EndOfInput:
-            return Failure(QStringLiteral("No password was given on standard input."));
+            throw AdminError(QStringLiteral("No password was given on standard input."));
         case LineStatus::TooLong:
-            return Failure(QStringLiteral("The password is longer than %1 bytes.").arg(MaxBytes));
+            throw AdminError(TooLong());
         case LineStatus::ReadError:
-            return Failure(QStringLiteral("The password could not be read."));
+            throw AdminError(QStringLiteral("The password could not be read."));
         case LineStatus::Line:
             break;
     }
-    const QString problem = Check(secret.bytes());
-    if (!problem.isEmpty()) {
-        return Failure(problem);
-    }
-    Result r;
-    r.ok = true;
-    r.password = QString::fromUtf8(secret.bytes());
-    return r;
+    Check(secret.bytes());
+    return QString::fromUtf8(secret.bytes());
 }
 
 }  // namespace
@@ -154,31 +146,30 @@ void SecretBytes::Wipe() {
     m_bytes.clear();
 }
 
-QString Check(const QByteArray& bytes) {
+void Check(const QByteArray& bytes) {
     if (bytes.isEmpty()) {
-        return QStringLiteral("The password must not be empty.");
+        throw AdminError(QStringLiteral("The password must not be empty."));
     }
     if (bytes.size() > MaxBytes) {
-        return QStringLiteral("The password is longer than %1 bytes.").arg(MaxBytes);
+        throw AdminError(TooLong());
     }
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder(bytes);
     if (decoder.hasError()) {
-        return QStringLiteral("The password is not valid UTF-8 text.");
+        throw AdminError(QStringLiteral("The password is not valid UTF-8 text."));
     }
     for (QChar c : text) {
         if (c.category() == QChar::Other_Control) {
-            return QStringLiteral("The password must not contain control characters.");
+            throw AdminError(QStringLiteral("The password must not contain control characters."));
         }
     }
     if (text.front().isSpace() || text.back().isSpace()) {
-        return QStringLiteral(
-            "The password must not begin or end with a blank: the login screen drops them.");
+        throw AdminError(QStringLiteral(
+            "The password must not begin or end with a blank: the login screen drops them."));
     }
-    return {};
 }
 
-Result Read(int inputFd, int promptFd, const QString& prompt, bool confirm) {
+QString Read(int inputFd, int promptFd, const QString& prompt, bool confirm) {
     if (!isatty(inputFd)) {
         SecretBytes secret;
         return ReadOne(inputFd, secret);
@@ -186,20 +177,16 @@ Result Read(int inputFd, int promptFd, const QString& prompt, bool confirm) {
     EchoOff echoOff(inputFd);
     SecretBytes first;
     WriteText(promptFd, prompt);
-    Result r = ReadOne(inputFd, first);
-    if (!r.ok || !confirm) {
-        return r;
+    const QString password = ReadOne(inputFd, first);
+    if (!confirm) {
+        return password;
     }
     SecretBytes second;
     WriteText(promptFd, QStringLiteral("Type it again: "));
-    const Result again = ReadOne(inputFd, second);
-    if (!again.ok) {
-        return again;
+    if (ReadOne(inputFd, second) != password) {
+        throw AdminError(QStringLiteral("The two passwords differ; nothing was changed."));
     }
-    if (again.password != r.password) {
-        return Failure(QStringLiteral("The two passwords differ; nothing was changed."));
-    }
-    return r;
+    return password;
 }
 
 }  // namespace PasswordInput

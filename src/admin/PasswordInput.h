@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include "AdminError.h"
+
 // Reads a password for tolvane-admin. A password never comes from the command line:
 // when standard input is a terminal it is typed there without echo (and typed twice when
 // a new password is set); otherwise the first line of standard input is the password.
@@ -26,18 +28,14 @@ private:
     QByteArray m_bytes;
 };
 
-struct Result {
-    bool ok = false;
-    QString password;  // valid when ok
-    QString error;     // why no password was read, when !ok
-};
-
 // Reads from the file descriptors given (0 and 2 in the program; a test may pass others).
-// prompt is written to promptFd only when inputFd is a terminal.
-Result Read(int inputFd, int promptFd, const QString& prompt, bool confirm);
+// prompt is written to promptFd only when inputFd is a terminal. Returns the password;
+// throws AdminError when none was read or it breaks the rules of Check.
+QString Read(int inputFd, int promptFd, const QString& prompt, bool confirm);
 
-// The rules every password obeys; an empty text when the bytes are acceptable. The login
-// screen trims what is typed, so a password with a blank at either end could never be used.
-QString Check(const QByteArray& bytes);
+// The rules every password obeys; throws AdminError with the rule the bytes break. The
+// login screen trims what is typed, so a password with a blank at either end could never
+// be used.
+void Check(const QByteArray& bytes);
 
 }  // namespace PasswordInput

@@ -48,38 +48,33 @@ QStringList ForeignRelations(QSqlDatabase db) {
     return foreign;
 }
 
-AdminDatabase::Outcome Create(const AdminDatabase::Target& target,
-                              const EmbeddedDatabase::Filler& fill, CreateResult& result) {
-    return AdminDatabase::Attempt([&] {
-        AdminDatabase::Transaction transaction(target,
-                                               AdminDatabase::Transaction::Expect::AnyContent);
-        const QSqlDatabase db = transaction.Db();
-        const QStringList foreign = ForeignRelations(db);
-        if (!foreign.isEmpty()) {
-            throw RecordError(
-                QStringLiteral("%1 holds tables that are not Tolvane's (%2%3); only an empty "
-                               "database is set up. Nothing was changed.")
-                    .arg(target.Describe(true), foreign.mid(0, 5).join(QStringLiteral(", ")),
-                         foreign.size() > 5 ? QStringLiteral(", ...") : QString()));
-        }
-        const int version = AdminDatabase::VersionOf(db);
-        if (fill && version > 0) {
-            throw RecordError(QStringLiteral("%1 holds Tolvane's schema already; the demo plant "
-                                             "goes only into an empty database. Nothing was "
-                                             "changed.")
-                                  .arg(target.Describe(true)));
-        }
-        if (version >= Schema::LatestVersion()) {
-            result = CreateResult::AlreadyUpToDate;
-            return;
-        }
-        Schema::MigrateInTransaction(db);
-        if (fill) {
-            fill(db);
-        }
-        transaction.Commit();
-        result = CreateResult::Created;
-    });
+CreateResult Create(const AdminDatabase::Target& target, const EmbeddedDatabase::Filler& fill) {
+    AdminDatabase::Transaction transaction(target, AdminDatabase::Transaction::Expect::AnyContent);
+    const QSqlDatabase db = transaction.Db();
+    const QStringList foreign = ForeignRelations(db);
+    if (!foreign.isEmpty()) {
+        throw RecordError(
+            QStringLiteral("%1 holds tables that are not Tolvane's (%2%3); only an empty "
+                           "database is set up. Nothing was changed.")
+                .arg(target.Describe(true), foreign.mid(0, 5).join(QStringLiteral(", ")),
+                     foreign.size() > 5 ? QStringLiteral(", ...") : QString()));
+    }
+    const int version = AdminDatabase::VersionOf(db);
+    if (fill && version > 0) {
+        throw RecordError(QStringLiteral("%1 holds Tolvane's schema already; the demo plant "
+                                         "goes only into an empty database. Nothing was "
+                                         "changed.")
+                              .arg(target.Describe(true)));
+    }
+    if (version >= Schema::LatestVersion()) {
+        return CreateResult::AlreadyUpToDate;
+    }
+    Schema::MigrateInTransaction(db);
+    if (fill) {
+        fill(db);
+    }
+    transaction.Commit();
+    return CreateResult::Created;
 }
 
 }  // namespace ServerDatabase

@@ -17,9 +17,9 @@ enum class CreateResult { Created, AlreadyUpToDate };
 
 // Applies the schema to the target database, which must hold nothing but (possibly) this
 // program's schema, then lets fill add to a database that was empty. All of it is one
-// transaction: on any failure the database is left as it was. A database at the newest
-// schema already is no error (AlreadyUpToDate), except when there is something to fill.
-AdminDatabase::Outcome Create(const AdminDatabase::Target& target,
-                              const EmbeddedDatabase::Filler& fill, CreateResult& result);
+// transaction: on any failure (RecordError) the database is left as it was. A database at
+// the newest schema already is no error (AlreadyUpToDate), except when there is something
+// to fill.
+CreateResult Create(const AdminDatabase::Target& target, const EmbeddedDatabase::Filler& fill);
 
 }  // namespace ServerDatabase

@@ -286,7 +286,7 @@ TEST(AdminDatabase, AChangeHoldsTheWriteLockAndARefusedFileIsNotLeftOpen) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("these are my notes, not a database\n");
     file.close();
-    EXPECT_FALSE(AdminDatabase::AddUser(notes, "ann", false, true).ok);
+    EXPECT_THROW(AdminDatabase::AddUser(notes, "ann", false, true), RecordError);
     EXPECT_EQ(QSqlDatabase::connectionNames(), connections);
 
     AdminDatabase::Target plant;
