@@ -9,7 +9,6 @@
 
 namespace {
 
-enum PermissionAnswer : short { NotHeld = 0, Held = 1, InvalidCheck = 2 };
 
 // The program always asks with this flag.
 constexpr int CheckFlag = -1;
@@ -33,19 +32,18 @@ bool HasPermission(User* user, const QString& rightName) {
         return false;
     if (user->AdministratorFlag() == QLatin1String("Y"))
         return true;
-    short answer = NotHeld;
-    user->CheckPermission(rightName, CheckFlag, answer);
-    switch (answer) {
-        case Held:
+    switch (user->CheckPermission(rightName, CheckFlag)) {
+        case PermissionAnswer::Held:
             return true;
-        case InvalidCheck:
+        case PermissionAnswer::InvalidCheck:
             MessageBox::Show(QStringLiteral("Invalid Permission Check: ") + rightName +
                                  QStringLiteral(". Contact Support."),
                              MsgButtons::Ok, MsgIcon::Stop);
             return false;
-        default:
-            return false;
+        case PermissionAnswer::NotHeld:
+            break;
     }
+    return false;
 }
 
 QString RightOfControl(const QString& objectName, const QString& caption) {

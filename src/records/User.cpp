@@ -20,19 +20,15 @@ bool User::StoreText(int index, const QString& text) {
     return true;
 }
 
-void User::CheckPermission(const QString& right, int flag, short& result) {
+PermissionAnswer User::CheckPermission(const QString& right, int flag) {
     const QVariant rightId = RunScalar(
         QStringLiteral("SELECT RightId FROM rights WHERE RightName = ?"), {right.trimmed()});
-    if (!rightId.isValid()) {
-        result = 2;
-        return;
-    }
-    if (EndOfSet() || UserId() <= 0 || (flag != 0 && ActiveFlag() != QStringLiteral("Y"))) {
-        result = 0;
-        return;
-    }
+    if (!rightId.isValid())
+        return PermissionAnswer::InvalidCheck;
+    if (EndOfSet() || UserId() <= 0 || (flag != 0 && ActiveFlag() != QStringLiteral("Y")))
+        return PermissionAnswer::NotHeld;
     const QVariant held = RunScalar(
         QStringLiteral("SELECT COUNT(*) FROM userrights WHERE UserId = ? AND RightId = ?"),
         {UserId(), rightId.toInt()});
-    result = held.toInt() > 0 ? 1 : 0;
+    return held.toInt() > 0 ? PermissionAnswer::Held : PermissionAnswer::NotHeld;
 }

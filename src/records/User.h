@@ -2,6 +2,12 @@
 
 #include "Record.h"
 
+#include <cstdint>
+
+// The answer to a permission check (the codes are those of the stored procedure era:
+// 0 not held, 1 held, 2 a right the database cannot check).
+enum class PermissionAnswer : std::int16_t { NotHeld = 0, Held = 1, InvalidCheck = 2 };
+
 // An application user. The password is kept only as an Argon2id hash: SetPassword (and
 // SetValue "Password") hash the plain text, PasswordEquals verifies one against it.
 class User : public Record {
@@ -18,10 +24,10 @@ public:
     void SetPassword(const QString& plain);
     bool PasswordEquals(const QString& plain) const;
 
-    // Whether the current user holds the named right. result: 1 held, 0 not held (also
-    // for no current user, or, when flag is non-zero, a user whose ActiveFlag is not "Y"),
-    // 2 the database knows no right of that name. flag 0 skips the active check.
-    void CheckPermission(const QString& right, int flag, short& result);
+    // Whether the current user holds the named right: NotHeld also for no current user,
+    // or, when flag is non-zero, a user whose ActiveFlag is not "Y"; InvalidCheck when the
+    // database knows no right of that name. flag 0 skips the active check.
+    PermissionAnswer CheckPermission(const QString& right, int flag);
 
 protected:
     bool StoreText(int index, const QString& text) override;

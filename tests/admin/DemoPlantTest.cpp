@@ -301,22 +301,20 @@ TEST_P(DemoPlantContent, UsersHoldTheirRights) {
     struct Case {
         const char* user;
         const char* right;
-        short result;
+        PermissionAnswer result;
     };
     const std::vector<Case> cases = {
-        {"supervisor", "Can Update Grade Cases", 1},
-        {"operator", "Can Update Grade Cases", 0},
-        {"former", "Can Update Grade Cases", 0},
-        {"supervisor", "Can Rename Grades", 2},
+        {"supervisor", "Can Update Grade Cases", PermissionAnswer::Held},
+        {"operator", "Can Update Grade Cases", PermissionAnswer::NotHeld},
+        {"former", "Can Update Grade Cases", PermissionAnswer::NotHeld},
+        {"supervisor", "Can Rename Grades", PermissionAnswer::InvalidCheck},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.user) + " / " + c.right);
         User user;
         user.LoadWhere("UserName = " + SqlText(QString::fromLatin1(c.user)));
         ASSERT_FALSE(user.EndOfSet());
-        short result = -1;
-        user.CheckPermission(QString::fromLatin1(c.right), -1, result);
-        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(user.CheckPermission(QString::fromLatin1(c.right), -1), c.result);
     }
     User manager;
     manager.LoadWhere("UserName = 'manager'");

@@ -367,26 +367,27 @@ TEST_P(RulesTest, CheckPermissionAnswersHeldNotHeldOrUncheckable) {
         const char* user;
         const char* right;
         int flag;
-        short expected;
+        PermissionAnswer expected;
     } cases[] = {
-        {"super", "Can Update Grade Cases", -1, 1},   {"super", "can update grade cases", -1, 1},
-        {"op", "Can Update Grade Cases", -1, 0},      {"super", "Can Fly", -1, 2},
-        {"nobody", "Can Update Grade Cases", -1, 0},  {"op", "x'; DROP TABLE rights; --", -1, 2},
-        {"retired", "Can Update Grade Cases", -1, 0},  // held, but not active
-        {"retired", "Can Update Grade Cases", 0, 1}};
+        {"super", "Can Update Grade Cases", -1, PermissionAnswer::Held},
+        {"super", "can update grade cases", -1, PermissionAnswer::Held},
+        {"op", "Can Update Grade Cases", -1, PermissionAnswer::NotHeld},
+        {"super", "Can Fly", -1, PermissionAnswer::InvalidCheck},
+        {"nobody", "Can Update Grade Cases", -1, PermissionAnswer::NotHeld},
+        {"op", "x'; DROP TABLE rights; --", -1, PermissionAnswer::InvalidCheck},
+        {"retired", "Can Update Grade Cases", -1, PermissionAnswer::NotHeld},  // not active
+        {"retired", "Can Update Grade Cases", 0, PermissionAnswer::Held}};
     for (const Case& c : cases) {
         User user;
         user.LoadWhere(QStringLiteral("UserName = ") + SqlText(QString::fromLatin1(c.user)));
-        short result = -1;
-        user.CheckPermission(QString::fromLatin1(c.right), c.flag, result);
-        EXPECT_EQ(result, c.expected) << c.user << " / " << c.right;
+        EXPECT_EQ(user.CheckPermission(QString::fromLatin1(c.right), c.flag), c.expected)
+            << c.user << " / " << c.right;
     }
     User sa;  // the in-memory administrator of a login as sa
     sa.AddNew();
     sa.SetAdministratorFlag(QStringLiteral("Y"));
-    short result = -1;
-    sa.CheckPermission(QStringLiteral("Can Update Grade Cases"), -1, result);
-    EXPECT_EQ(result, 0);  // administrators are let through by the caller, not here
+    EXPECT_EQ(sa.CheckPermission(QStringLiteral("Can Update Grade Cases"), -1),
+              PermissionAnswer::NotHeld);  // administrators are let through by the caller, not here
 }
 
 TEST_P(RulesTest, ScanChecksFindGradeProfileInventoryAndPrizingState) {
