@@ -38,7 +38,7 @@ frmPrintMain::frmPrintMain(QWidget* parent)
     connect(tmrRefresh, &QTimer::timeout, this, [this] {
         tmrRefresh->stop();
         Guarded(this, [this] { tmrRefresh_Timer(); });
-        if (prizingRun_)  // the board is still open
+        if (m_prizingRun)  // the board is still open
             tmrRefresh->start();
     });
     ConnectGuarded(ui->cmdRefresh, &QPushButton::clicked, this, &frmPrintMain::RefreshBoard);
@@ -53,8 +53,8 @@ frmPrintMain::frmPrintMain(QWidget* parent)
 
     // A failing first load is shown like any handler's failure; the board still opens, and
     // Refresh or the timer try again.
-    prizingRun_ = std::make_unique<PrizingRun>();
-    gradeStages_ = std::make_unique<PrizedHeaderStage>();
+    m_prizingRun = std::make_unique<PrizingRun>();
+    m_gradeStages = std::make_unique<PrizedHeaderStage>();
     Guarded(this, [this] { LoadBoard(); });
     tmrRefresh->start();
 }
@@ -62,7 +62,7 @@ frmPrintMain::frmPrintMain(QWidget* parent)
 frmPrintMain::~frmPrintMain() = default;
 
 void frmPrintMain::LoadBoard() {
-    tickCount_ = 0;
+    m_tickCount = 0;
     PopulateRuns();
     if (ui->fplRun->RowCount() > 0)
         PickFirstRun();
@@ -106,26 +106,26 @@ void frmPrintMain::PickFirstRun() {
 
 void frmPrintMain::RunPicked() {
     MultiColumnList& list = *ui->fplRun;
-    if (!prizingRun_ || list.SelectedCount() != 1)
+    if (!m_prizingRun || list.SelectedCount() != 1)
         return;
-    runOpen_ = IsOpenRunText(list.RowText(list.SelectedIndex()));
+    m_runOpen = IsOpenRunText(list.RowText(list.SelectedIndex()));
     const int runKey = GetSelectedItemData(&list);
-    prizingRun_->LoadWhere(PrizingRunCriteria(runKey));
+    m_prizingRun->LoadWhere(PrizingRunCriteria(runKey));
     PopulateGrades(runKey);
     UpdateButtons();
 }
 
 void frmPrintMain::UpdateButtons() {
     ui->cmdLabels->setEnabled(ui->fplGrades->SelectedCount() == 1);
-    ui->cmdPrintList->setEnabled(runOpen_);
+    ui->cmdPrintList->setEnabled(m_runOpen);
 }
 
 void frmPrintMain::PopulateGrades(int runKey) {
-    if (!gradeStages_)
+    if (!m_gradeStages)
         return;
     BusyScope busy;
     MultiColumnList& list = *ui->fplGrades;
-    PrizedHeaderStage& stages = *gradeStages_;
+    PrizedHeaderStage& stages = *m_gradeStages;
     Grade grade;
     list.ClearRows();
     stages.LoadWhere(GradeStagesCriteria(runKey));
@@ -168,7 +168,7 @@ frmPrintMain::RefreshPause::RefreshPause(frmPrintMain& board) : m_board(board) {
 }
 
 frmPrintMain::RefreshPause::~RefreshPause() {
-    if (m_board.prizingRun_)  // the board is still open
+    if (m_board.m_prizingRun)  // the board is still open
         m_board.tmrRefresh->start();
 }
 
@@ -176,8 +176,8 @@ frmPrintMain::RefreshPause::~RefreshPause() {
 // rebuilt since without a selected row, or the arrow keys moved its selection.
 frmPrintMain::BoardPosition frmPrintMain::CurrentPosition() const {
     BoardPosition position;
-    if (prizingRun_ && prizingRun_->RecordCount() > 0)
-        position.runKey = prizingRun_->ProductionRunId();
+    if (m_prizingRun && m_prizingRun->RecordCount() > 0)
+        position.runKey = m_prizingRun->ProductionRunId();
     else
         position.runKey = GetSelectedItemData(ui->fplRun);
     position.gradeIndex = ui->fplGrades->SelectedIndex();
@@ -185,7 +185,7 @@ frmPrintMain::BoardPosition frmPrintMain::CurrentPosition() const {
 }
 
 void frmPrintMain::AfterScreenClosed(AfterScreen after, const BoardPosition& position) {
-    if (!prizingRun_)  // the board closed while the screen was open
+    if (!m_prizingRun)  // the board closed while the screen was open
         return;
     switch (after) {
         case AfterScreen::RestoreRunAndGrade:
@@ -198,11 +198,11 @@ void frmPrintMain::AfterScreenClosed(AfterScreen after, const BoardPosition& pos
 }
 
 void frmPrintMain::tmrRefresh_Timer() {
-    if (tickCount_ < TicksPerRebuild - 1) {
-        ++tickCount_;
+    if (m_tickCount < TicksPerRebuild - 1) {
+        ++m_tickCount;
         return;
     }
-    tickCount_ = 0;
+    m_tickCount = 0;
     PopulateRuns();
     if (ui->fplRun->RowCount() > 0) {
         ui->fplRun->setFocus();
@@ -212,8 +212,8 @@ void frmPrintMain::tmrRefresh_Timer() {
 
 void frmPrintMain::closeEvent(QCloseEvent* event) {
     tmrRefresh->stop();
-    prizingRun_.reset();
-    gradeStages_.reset();
+    m_prizingRun.reset();
+    m_gradeStages.reset();
     event->accept();
     emit BoardClosed();
 }

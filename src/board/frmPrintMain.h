@@ -49,10 +49,10 @@ public:
     template <class Screen>
     ScreenParms OpenScreen(const ScreenParms& parms, AfterScreen after);
 
-    bool RunOpen() const { return runOpen_; }
-    int TickCount() const { return tickCount_; }
+    bool RunOpen() const { return m_runOpen; }
+    int TickCount() const { return m_tickCount; }
     // The run loaded by the last pick; null once the board has closed.
-    PrizingRun* CurrentRun() const { return prizingRun_.get(); }
+    PrizingRun* CurrentRun() const { return m_prizingRun.get(); }
 
     QTimer* tmrRefresh = nullptr;  // ticks every 60000 ms
 
@@ -94,10 +94,10 @@ private:
 
     std::unique_ptr<Ui::frmPrintMain> ui;
 
-    std::unique_ptr<PrizingRun> prizingRun_;
-    std::unique_ptr<PrizedHeaderStage> gradeStages_;
-    int tickCount_ = 0;  // 0 to 2
-    bool runOpen_ = false;
+    std::unique_ptr<PrizingRun> m_prizingRun;
+    std::unique_ptr<PrizedHeaderStage> m_gradeStages;
+    int m_tickCount = 0;  // 0 to 2
+    bool m_runOpen = false;
 };
 
 template <class Screen>

@@ -11,7 +11,6 @@ class QAbstractButton;
 class QLineEdit;
 class QWidget;
 
-
 // --- Busy pointer, nesting -------------------------------------------------------------
 void BeginBusy();
 void EndBusy();
@@ -27,14 +26,14 @@ public:
     BusyScope& operator=(const BusyScope&) = delete;
 
     void Release() {
-        if (active_) {
-            active_ = false;
+        if (m_active) {
+            m_active = false;
             EndBusy();
         }
     }
 
 private:
-    bool active_ = true;
+    bool m_active = true;
 };
 
 // Centres a screen on the screen it is shown on.

@@ -9,7 +9,6 @@
 
 namespace {
 
-
 // The program always asks with this flag.
 constexpr int CheckFlag = -1;
 
@@ -57,7 +56,7 @@ QString RightOfControl(const QString& objectName, const QString& caption) {
 }
 
 void SecurityBinding::BindSecurityToControls(QWidget* screen, User* user) {
-    denied_.clear();
+    m_denied.clear();
     if (!screen)
         return;
     for (QObject* control : screen->findChildren<QObject*>()) {
@@ -65,12 +64,12 @@ void SecurityBinding::BindSecurityToControls(QWidget* screen, User* user) {
             continue;
         const QString right = RightOfControl(control->objectName(), CaptionOf(control));
         if (!right.isEmpty() && !HasPermission(user, right))
-            denied_.append(control);
+            m_denied.append(control);
     }
 }
 
 void SecurityBinding::EnforceSecurity() const {
-    for (const QPointer<QObject>& control : denied_) {
+    for (const QPointer<QObject>& control : m_denied) {
         if (auto* widget = qobject_cast<QWidget*>(control.data()))
             widget->setEnabled(false);
         else if (auto* action = qobject_cast<QAction*>(control.data()))
@@ -80,7 +79,7 @@ void SecurityBinding::EnforceSecurity() const {
 
 QList<QObject*> SecurityBinding::Denied() const {
     QList<QObject*> controls;
-    for (const QPointer<QObject>& control : denied_) {
+    for (const QPointer<QObject>& control : m_denied) {
         if (control)
             controls.append(control.data());
     }

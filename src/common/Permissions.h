@@ -32,5 +32,5 @@ public:
     QList<QObject*> Denied() const;
 
 private:
-    QList<QPointer<QObject>> denied_;
+    QList<QPointer<QObject>> m_denied;
 };

@@ -1,7 +1,7 @@
 #include "CommandLine.h"
 
-#include "Text.h"
 #include "Platform.h"
+#include "Text.h"
 
 namespace {
 

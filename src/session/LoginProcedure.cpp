@@ -1,5 +1,6 @@
 #include "LoginProcedure.h"
 
+#include "Beep.h"
 #include "CRegAPI.h"
 #include "CommandLine.h"
 #include "Company.h"
@@ -7,7 +8,6 @@
 #include "FormServices.h"
 #include "LoginSettings.h"
 #include "MessageBox.h"
-#include "Beep.h"
 #include "Platform.h"
 #include "PrizedCase.h"
 #include "ProductionSettings.h"
@@ -33,7 +33,7 @@ QString StationCriteria(const QString& stationCode, bool plantMode) {
 }
 
 LoginProcedure::LoginProcedure(Session& session, LoginScreenSteps steps, QWidget* messageParent)
-    : session_(session), steps_(std::move(steps)), messageParent_(messageParent) {}
+    : m_session(session), m_steps(std::move(steps)), m_messageParent(messageParent) {}
 
 LoginProcedure::~LoginProcedure() = default;
 
@@ -48,7 +48,7 @@ LoginOutcome LoginProcedure::Run(const LoginEntries& entries) {
     if (values.server.isEmpty() || values.database.isEmpty()) {
         MessageBox::Show(QStringLiteral("Both The Server And The Database Must Be Specified"),
                          MsgButtons::Ok, MsgIcon::Exclamation,
-                         QStringLiteral("Missing Connection Info"), messageParent_);
+                         QStringLiteral("Missing Connection Info"), m_messageParent);
         return LoginOutcome::MissingConnectionInfo;
     }
 
@@ -61,9 +61,9 @@ LoginOutcome LoginProcedure::Run(const LoginEntries& entries) {
                                         "Password Again.\r\nOtherwise, Contact Your System "
                                         "Administrator."),
                          MsgButtons::Ok, MsgIcon::Exclamation, QStringLiteral("Invalid Login"),
-                         messageParent_);
-        if (steps_.focusPassword)
-            steps_.focusPassword();
+                         m_messageParent);
+        if (m_steps.focusPassword)
+            m_steps.focusPassword();
         return LoginOutcome::InvalidLogin;
     }
 
@@ -74,44 +74,44 @@ LoginOutcome LoginProcedure::Run(const LoginEntries& entries) {
         MessageBox::Show(QStringLiteral("This User Has Not Been Set Up In The Application.  "
                                         "Contact Your System Administrator"),
                          MsgButtons::Ok, MsgIcon::Exclamation, QStringLiteral("Logon"),
-                         messageParent_);
-        if (steps_.focusPassword)
-            steps_.focusPassword();
+                         m_messageParent);
+        if (m_steps.focusPassword)
+            m_steps.focusPassword();
         return LoginOutcome::UserNotSetUp;
     }
 
     KeepPassword(values.password);
     CheckStation();
-    if (steps_.emptyPassword)
-        steps_.emptyPassword();
-    settings_.reset();
-    prizedCase_.reset();
-    if (steps_.closeScreen)
-        steps_.closeScreen();
+    if (m_steps.emptyPassword)
+        m_steps.emptyPassword();
+    m_settings.reset();
+    m_prizedCase.reset();
+    if (m_steps.closeScreen)
+        m_steps.closeScreen();
     CompleteSession(values.userName);
-    if (steps_.showBoard)
-        steps_.showBoard();
+    if (m_steps.showBoard)
+        m_steps.showBoard();
     return LoginOutcome::LoggedIn;
 }
 
 void LoginProcedure::SaveLastUser(const Values& values) {
-    settings_ = std::make_unique<CRegAPI>(OpenSettingsStore());
-    SaveSettingText(*settings_, QStringLiteral("LastUser"), values.userName);
-    if (session_.PlantMode)
-        SaveSettingText(*settings_, QStringLiteral("Shift"), values.shift);
+    m_settings = std::make_unique<CRegAPI>(OpenSettingsStore());
+    SaveSettingText(*m_settings, QStringLiteral("LastUser"), values.userName);
+    if (m_session.PlantMode)
+        SaveSettingText(*m_settings, QStringLiteral("Shift"), values.shift);
 }
 
 bool LoginProcedure::OpenConnection(const Values& values) {
-    prizedCase_ = std::make_unique<PrizedCase>();
-    prizedCase_->Connect(values.server, values.database, values.userName, values.password);
+    m_prizedCase = std::make_unique<PrizedCase>();
+    m_prizedCase->Connect(values.server, values.database, values.userName, values.password);
     Company company;
     company.Connect(values.server, values.database, values.userName, values.password);
-    session_.ReplaceUser();
+    m_session.ReplaceUser();
     return company.IsConnected();
 }
 
 bool LoginProcedure::CheckUser(const Values& values) {
-    User& user = *session_.CurrentUser();
+    User& user = *m_session.CurrentUser();
     user.LoadWhere(UserCriteria(values.userName), 0);
     user.MoveFirst();
     if (values.userName == SystemAdministratorName && user.EndOfSet()) {
@@ -128,7 +128,7 @@ bool LoginProcedure::CheckUser(const Values& values) {
 
 void LoginProcedure::KeepPassword(const QString& password) {
     // The user record holds (as a hash) the password that last opened the connection.
-    User& user = *session_.CurrentUser();
+    User& user = *m_session.CurrentUser();
     if (!user.PasswordEquals(password)) {
         user.SetPassword(password);
         user.Save();
@@ -137,30 +137,30 @@ void LoginProcedure::KeepPassword(const QString& password) {
 
 void LoginProcedure::CheckStation() {
     Station station;
-    station.LoadWhere(StationCriteria(session_.StationCode, session_.PlantMode), 0);
+    station.LoadWhere(StationCriteria(m_session.StationCode, m_session.PlantMode), 0);
     if (station.EndOfSet()) {
-        if (session_.PlantMode) {
+        if (m_session.PlantMode) {
             MessageBox::Show(QStringLiteral("Station Setup Error. Please Contact Your System "
                                             "Administrator."),
                              MsgButtons::Ok, MsgIcon::Exclamation,
-                             QStringLiteral("Station Setup Error"), messageParent_);
+                             QStringLiteral("Station Setup Error"), m_messageParent);
         }
         return;
     }
-    session_.StationID = station.StationID();
+    m_session.StationID = station.StationID();
 }
 
 void LoginProcedure::CompleteSession(const QString& userName) {
     {
         ProductionSettings settings;
         settings.LoadWhere(QStringLiteral("ProductionSettingsId > 0"), 1);
-        session_.LabelDataSource = settings.LabelDataSource();
+        m_session.LabelDataSource = settings.LabelDataSource();
     }
-    const QString& commandLine = session_.CommandLine;
-    session_.BarTenderPath = ParseBarTenderPath(commandLine, DefaultBarTenderPath());
-    session_.ShowDispatcher = false;
-    session_.RbhRelabel = false;
-    session_.ShowDispatcher = HasOption(commandLine, QStringLiteral("-SHOWBT"));
-    session_.RbhRelabel = HasOption(commandLine, QStringLiteral("-RBHRELABEL"));
-    session_.SystemAdministrator = userName == SystemAdministratorName;
+    const QString& commandLine = m_session.CommandLine;
+    m_session.BarTenderPath = ParseBarTenderPath(commandLine, DefaultBarTenderPath());
+    m_session.ShowDispatcher = false;
+    m_session.RbhRelabel = false;
+    m_session.ShowDispatcher = HasOption(commandLine, QStringLiteral("-SHOWBT"));
+    m_session.RbhRelabel = HasOption(commandLine, QStringLiteral("-RBHRELABEL"));
+    m_session.SystemAdministrator = userName == SystemAdministratorName;
 }

@@ -67,9 +67,9 @@ private:
     void CheckStation();
     void CompleteSession(const QString& userName);
 
-    Session& session_;
-    LoginScreenSteps steps_;
-    QWidget* messageParent_;
-    std::unique_ptr<CRegAPI> settings_;
-    std::unique_ptr<PrizedCase> prizedCase_;
+    Session& m_session;
+    LoginScreenSteps m_steps;
+    QWidget* m_messageParent;
+    std::unique_ptr<CRegAPI> m_settings;
+    std::unique_ptr<PrizedCase> m_prizedCase;
 };

@@ -1,7 +1,7 @@
 #include "LoginSettings.h"
 
-#include "Text.h"
 #include "Numeric.h"
+#include "Text.h"
 
 CRegAPI OpenSettingsStore() {
     CRegAPI store;

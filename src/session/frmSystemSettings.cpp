@@ -6,7 +6,6 @@
 #include "FormServices.h"
 #include "LoginSettings.h"
 
-
 frmSystemSettings::frmSystemSettings(QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::frmSystemSettings>()) {
     ui->setupUi(this);

@@ -18,7 +18,6 @@ public:
     ~frmSystemSettings() override;
 
 private:
-
     void Form_Load();
     void cmdOk_Click();
     void cmdCancel_Click();

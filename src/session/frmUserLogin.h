@@ -27,7 +27,6 @@ signals:
     void CloseRequested();
 
 private:
-
     void Form_Load();
     void ChangeConnection();
     void cmdLogin_Click();
