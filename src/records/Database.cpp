@@ -178,14 +178,58 @@ bool OpenPostgres(const QString& name, const QString& server, const QString& dat
     return true;
 }
 
+// A database of an older schema version is upgraded by the first login that may change
+// its schema (Schema::MayChangeSchema); any other login is refused, and LastServerError
+// says who can upgrade it. A database without the schema, or of a newer one, is left as
+// it is.
+bool BringSchemaUpToDate(const QString& name, const QString& server, const QString& database) {
+    QSqlDatabase db = QSqlDatabase::database(name, false);
+    const int latest = Schema::LatestVersion();
+    try {
+        const int version = Schema::CurrentVersion(db);
+        if (version == 0 || version >= latest) {
+            return true;
+        }
+        if (!Schema::MayChangeSchema(db)) {
+            t_lastServerError =
+                QStringLiteral(
+                    "The database %1 is at schema version %2 and this Tolvane needs version %3; "
+                    "this login may not upgrade it. Its administrator must: tolvane-admin "
+                    "create --server %4 --database %1 --admin ROLE (ROLE owning its tables).")
+                    .arg(database)
+                    .arg(version)
+                    .arg(latest)
+                    .arg(server.trimmed());
+            return false;
+        }
+        Schema::Migrate(db);
+        return true;
+    } catch (const RecordError& error) {
+        t_lastServerError = QStringLiteral(
+                                "The database %1 could not be upgraded to schema "
+                                "version %2: %3")
+                                .arg(database)
+                                .arg(latest)
+                                .arg(error.message());
+        return false;
+    }
+}
+
 }  // namespace
 
 namespace Database {
 
 bool Connect(const QString& server, const QString& database, const QString& userName,
              const QString& password) {
-    return OpenConnection(QString::fromLatin1(DefaultConnection), server, database, userName,
-                          password);
+    const QString name = QString::fromLatin1(DefaultConnection);
+    if (!OpenConnection(name, server, database, userName, password)) {
+        return false;
+    }
+    if (!BringSchemaUpToDate(name, server, database)) {
+        CloseConnection(name);
+        return false;
+    }
+    return true;
 }
 
 bool IsConnected() {

@@ -22,6 +22,10 @@ inline constexpr char DefaultConnection[] = "tolvane";
 // The server name that selects the embedded database.
 inline constexpr char LocalServer[] = "(local)";
 
+// Connect also brings a database of an older schema version up to date when the login may
+// change its schema (Schema::MayChangeSchema: an embedded file's login, the owner of a
+// server's tables); it refuses any other login to such a database, with LastServerError
+// telling who can upgrade it. Other connections (OpenConnection) leave the schema alone.
 bool Connect(const QString& server, const QString& database, const QString& userName,
              const QString& password);
 bool IsConnected();
@@ -35,7 +39,9 @@ void CloseConnection(const QString& connectionName);
 
 // Why the last Connect or OpenConnection of this thread to a PostgreSQL server did not open:
 // the server's (or libpq's) own message, for an administrator; empty after one that
-// opened, and for the embedded database (whose refusals all read alike).
+// opened, and for the embedded database (whose refusals all read alike), except that a
+// database refused for its schema version (after the login was accepted) says so on
+// either engine.
 QString LastServerError();
 
 // The open connection of that name; throws RecordError when it is not open.

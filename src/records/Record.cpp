@@ -30,18 +30,31 @@ std::unique_ptr<RecordSource> BuildSource(const QString& readFrom, const QVector
     }
     for (int i = 0; i < fields.size(); ++i) {
         bool stored = false;
+        QVariant initial;
         if (writeTable) {
             for (const ColumnDef& column : writeTable->columns) {
                 if (column.name.compare(fields[i].name, Qt::CaseInsensitive) == 0) {
                     stored = true;
+                    initial = column.defaultValue;
                     break;
                 }
             }
         }
         source->stored.append(stored);
+        source->initialValues.append(initial);
         source->indexByName.insert(fields[i].name.toLower(), i);
     }
+    source->keyIndex = source->IndexOf(source->key);
+    source->BuildStatements();
     return source;
+}
+
+QString Markers(qsizetype count) {
+    QStringList markers;
+    for (qsizetype i = 0; i < count; ++i) {
+        markers << QStringLiteral("?");
+    }
+    return markers.join(u", ");
 }
 
 const RecordSource& CachedSource(const QString& id,
@@ -89,6 +102,56 @@ int RecordSource::IndexOf(const QString& column) const {
     return indexByName.value(column.trimmed().toLower(), -1);
 }
 
+void RecordSource::BuildStatements() {
+    QStringList names;
+    for (const ColumnDef& field : fields) {
+        names << field.name;
+    }
+    select = QStringLiteral("SELECT %1 FROM %2").arg(names.join(u", "), readFrom);
+    selectByKey = select + QStringLiteral(" WHERE %1 = ?").arg(key);
+    if (writeTo.isEmpty()) {
+        return;
+    }
+    deleteByKey = QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(writeTo, key);
+    keepIdentityAhead = QStringLiteral(
+                            "SELECT setval(pg_get_serial_sequence('%1', '%2'), "
+                            "GREATEST((SELECT MAX(%2) FROM %1), 1))")
+                            .arg(writeTo, key.toLower());
+    QStringList columns;
+    for (int i = 0; i < fields.size(); ++i) {
+        if (stored[i] && i != keyIndex) {
+            columns << fields[i].name;
+        }
+    }
+    for (const bool explicitKey : {false, true}) {
+        const QStringList written = explicitKey ? columns + QStringList{key} : columns;
+        const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                   .arg(writeTo, written.join(u", "), Markers(written.size()));
+        m_insert[0][explicitKey] = insert;
+        m_insert[1][explicitKey] = insert + QStringLiteral(" RETURNING ") + key;
+    }
+}
+
+const QString& RecordSource::Insert(SqlEngine engine, bool explicitKey) const {
+    return m_insert[engine == SqlEngine::Postgres][explicitKey];
+}
+
+QString RecordSource::Update(const QBitArray& columns) const {
+    QMutexLocker lock(&m_updatesMutex);
+    QString& statement = m_updates[columns];
+    if (statement.isEmpty()) {
+        QStringList assignments;
+        for (int i = 0; i < fields.size(); ++i) {
+            if (columns.testBit(i)) {
+                assignments << fields[i].name + QStringLiteral(" = ?");
+            }
+        }
+        statement = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
+                        .arg(writeTo, assignments.join(u", "), key);
+    }
+    return statement;
+}
+
 // ---------------------------------------------------------------------------------------
 // Record
 
@@ -127,14 +190,6 @@ QVariant Record::RunScalar(const QString& sql, const QVariantList& values) const
     return query.next() ? query.value(0) : QVariant();
 }
 
-QString Record::SelectList() const {
-    QStringList names;
-    for (const ColumnDef& field : m_source->fields) {
-        names << field.name;
-    }
-    return names.join(u", ");
-}
-
 bool Record::LoadWhere(const QString& criteria, int arg1, int arg2, int arg3) {
     if (arg3 != 0) {
         throw RecordError(QStringLiteral("LoadWhere Takes 0 As Its Third Number"));
@@ -143,7 +198,7 @@ bool Record::LoadWhere(const QString& criteria, int arg1, int arg2, int arg3) {
         throw RecordError(QStringLiteral("LoadWhere Takes No Negative Row Counts"));
     }
     CheckCriteria(criteria);
-    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(SelectList(), m_source->readFrom);
+    QString sql = m_source->select;
     if (!criteria.trimmed().isEmpty()) {
         sql += StartsWithOrderBy(criteria) ? QStringLiteral(" ") : QStringLiteral(" WHERE ");
         sql += AdaptCriteria(criteria, Engine());
@@ -371,18 +426,8 @@ void Record::AddNew() {
     row.values.resize(n);
     row.dirty.fill(false, n);
     row.isNew = true;
-    const TableDef* table =
-        m_source->writeTo.isEmpty() ? nullptr : Schema::FindTable(m_source->writeTo);
     for (int i = 0; i < n; ++i) {
-        QVariant initial;
-        if (table) {
-            for (const ColumnDef& column : table->columns) {
-                if (column.name.compare(m_source->fields[i].name, Qt::CaseInsensitive) == 0) {
-                    initial = column.defaultValue;
-                }
-            }
-        }
-        row.values[i] = Converted(i, initial);
+        row.values[i] = Converted(i, m_source->initialValues[i]);
         // A new row writes every stored column, defaults included.
         row.dirty[i] = m_source->stored[i];
     }
@@ -434,41 +479,27 @@ void Record::Save() {
 }
 
 void Record::Insert(Row& row) {
-    const int keyIndex = m_source->IndexOf(m_source->key);
-    QStringList columns;
-    QStringList markers;
+    const int keyIndex = m_source->keyIndex;
+    const bool explicitKey = keyIndex >= 0 && row.values[keyIndex].toInt() > 0;
     QVariantList values;
     for (int i = 0; i < m_source->fields.size(); ++i) {
-        if (!m_source->stored[i] || i == keyIndex) {
-            continue;
+        if (m_source->stored[i] && i != keyIndex) {
+            values << ForDatabase(i, row.values[i]);
         }
-        columns << m_source->fields[i].name;
-        markers << QStringLiteral("?");
-        values << ForDatabase(i, row.values[i]);
     }
-    if (keyIndex >= 0 && row.values[keyIndex].toInt() > 0) {
-        columns << m_source->key;  // an explicit key (imports, demo data)
-        markers << QStringLiteral("?");
-        values << row.values[keyIndex];
+    if (explicitKey) {
+        values << row.values[keyIndex];  // an explicit key (imports, demo data)
     }
-    QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                      .arg(m_source->writeTo, columns.join(u", "), markers.join(u", "));
     const bool postgres = Engine() == SqlEngine::Postgres;
-    if (postgres) {
-        sql += QStringLiteral(" RETURNING ") + m_source->key;
-    }
-    QSqlQuery query = Run(sql, values);
+    QSqlQuery query = Run(m_source->Insert(Engine(), explicitKey), values);
     int key = 0;
     if (postgres) {
         key = query.next() ? query.value(0).toInt() : 0;
     } else {
         key = query.lastInsertId().toInt();
     }
-    if (postgres && keyIndex >= 0 && row.values[keyIndex].toInt() > 0) {
-        // Keep the identity ahead of explicitly given keys.
-        Run(QStringLiteral("SELECT setval(pg_get_serial_sequence('%1', '%2'), "
-                           "GREATEST((SELECT MAX(%2) FROM %1), 1))")
-                .arg(m_source->writeTo, m_source->key.toLower()));
+    if (postgres && explicitKey) {
+        Run(m_source->keepIdentityAhead);  // keep the identity ahead of explicitly given keys
     }
     row.isNew = false;
     row.dirty.fill(false);
@@ -476,24 +507,22 @@ void Record::Insert(Row& row) {
 }
 
 void Record::Update(Row& row) {
-    const int keyIndex = m_source->IndexOf(m_source->key);
-    QStringList assignments;
+    const int keyIndex = m_source->keyIndex;
+    QBitArray columns(m_source->fields.size());
     QVariantList values;
     for (int i = 0; i < m_source->fields.size(); ++i) {
         if (!row.dirty[i] || !m_source->stored[i] || i == keyIndex) {
             continue;
         }
-        assignments << m_source->fields[i].name + QStringLiteral(" = ?");
+        columns.setBit(i);
         values << ForDatabase(i, row.values[i]);
     }
-    if (assignments.isEmpty()) {
+    if (values.isEmpty()) {
         return;
     }
     const int key = row.values[keyIndex].toInt();
     values << key;
-    QSqlQuery query = Run(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
-                              .arg(m_source->writeTo, assignments.join(u", "), m_source->key),
-                          values);
+    QSqlQuery query = Run(m_source->Update(columns), values);
     if (query.numRowsAffected() == 0) {
         throw RecordError(QStringLiteral("The %1 Record %2 No Longer Exists; It Was Not Saved")
                               .arg(m_source->writeTo)
@@ -505,7 +534,7 @@ void Record::Update(Row& row) {
 
 // Reads the saved row back, so that columns the database computes (views) are current.
 void Record::RefreshCurrent(int key) {
-    const int keyIndex = m_source->IndexOf(m_source->key);
+    const int keyIndex = m_source->keyIndex;
     Row& row = m_rows[m_current];
     if (keyIndex >= 0) {
         row.values[keyIndex] = key;
@@ -513,9 +542,7 @@ void Record::RefreshCurrent(int key) {
     if (m_source->readFrom == m_source->writeTo) {
         return;
     }
-    QSqlQuery query = Run(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
-                              .arg(SelectList(), m_source->readFrom, m_source->key),
-                          {key});
+    QSqlQuery query = Run(m_source->selectByKey, {key});
     if (query.next()) {
         for (int i = 0; i < m_source->fields.size(); ++i) {
             row.values[i] = Converted(i, query.value(i));
@@ -530,9 +557,7 @@ void Record::Delete() {
             throw RecordError(
                 QStringLiteral("%1 Records Cannot Be Deleted").arg(m_source->readFrom));
         }
-        const int keyIndex = m_source->IndexOf(m_source->key);
-        Run(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(m_source->writeTo, m_source->key),
-            {row.values[keyIndex].toInt()});
+        Run(m_source->deleteByKey, {row.values[m_source->keyIndex].toInt()});
     }
     m_rows.removeAt(m_current);
     if (m_current >= m_rows.size()) {

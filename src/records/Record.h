@@ -2,9 +2,11 @@
 
 #include "Schema.h"
 
+#include <QBitArray>
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
+#include <QMutex>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -23,12 +25,35 @@ public:
 
     QString readFrom;
     QString writeTo;
-    QString key;  // the key column (of the write table, or the view's first column)
+    QString key;        // the key column (of the write table, or the view's first column)
+    int keyIndex = -1;  // the key's field position (-1: the class reads no key)
     QVector<ColumnDef> fields;
     QVector<bool> stored;             // per field: a column of writeTo
+    QVector<QVariant> initialValues;  // per field: what a new row holds (the column default)
     QHash<QString, int> indexByName;  // lower-case column name -> field position
 
     int IndexOf(const QString& column) const;  // -1 when the class has no such column
+
+    // The class's statements, built once with the source (each binds its values to "?"):
+    QString select;       // every field, FROM readFrom; criteria are appended
+    QString selectByKey;  // the same for the row whose key is bound
+    QString deleteByKey;  // DELETE FROM writeTo for the row whose key is bound
+    // INSERT of every stored column but the key, in field order, then the key when it is
+    // given (explicitKey); on PostgreSQL it returns the new row's key.
+    const QString& Insert(SqlEngine engine, bool explicitKey) const;
+    // PostgreSQL: moves the key's identity past the highest key, after an explicit one.
+    QString keepIdentityAhead;
+    // UPDATE of the fields marked in `columns` (stored ones, in field order), then the key.
+    // Each set of columns is built the first time it is saved and kept.
+    QString Update(const QBitArray& columns) const;
+
+    // Fills the statements from the fields; called once, when the source is built.
+    void BuildStatements();
+
+private:
+    QString m_insert[2][2];  // [PostgreSQL][explicit key]
+    mutable QMutex m_updatesMutex;
+    mutable QHash<QBitArray, QString> m_updates;
 };
 
 // Base of every record class: the rows of the last load and a current row.
@@ -121,7 +146,6 @@ private:
     Row& CurrentRow();
     QVariant Converted(int index, const QVariant& raw) const;
     QVariant ForDatabase(int index, const QVariant& value) const;
-    QString SelectList() const;
     void RefreshCurrent(int key);
     void Insert(Row& row);
     void Update(Row& row);

@@ -6,6 +6,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <algorithm>
 
 namespace {
 
@@ -72,7 +73,12 @@ QVector<TableDef> BuildTables() {
                Int("FirstCaseNo", 1), Flag("SampleSuppressed", "N"), Txt("JtiBatchNo"),
                Flag("ActiveFlag", "Y"), Flag("DeletedFlag", "N")},
               {{"ix_grade_prized", {"PrizedGradeCode", "PrizedCompanyCode", "GrowingYear"}, false},
-               {"ix_grade_code", {"GradeCode"}, false}}});
+               {"ix_grade_code", {"GradeCode"}, false},
+               // The grade lookup's criteria (GradeCode LIKE 'x%' is served by ix_grade_code
+               // on SQLite; a citext LIKE on PostgreSQL uses no index whatever its kind).
+               {"ix_grade_company_year", {"CompanyId", "GrowingYear"}, false, 2},
+               {"ix_grade_year", {"GrowingYear"}, false, 2},
+               {"ix_grade_location", {"LocationId"}, false, 2}}});
     t.append(
         {"gradecase",
          "GradeCaseId",
@@ -152,6 +158,8 @@ QVector<TableDef> BuildTables() {
     return t;
 }
 
+QString ViewSelect(const QString& view, SqlEngine engine);
+
 QVector<ViewDef> BuildViews() {
     QVector<ViewDef> v;
     v.append(
@@ -217,6 +225,10 @@ QVector<ViewDef> BuildViews() {
                Txt("ProductionGradeCode"), Int("CropYear"), Dbl("GrossWeight"), Dbl("TareWeight"),
                Dbl("NetWeight"), Txt("PrizedUOM"), Int("ShiftNumber"), Txt("CompanyCode"),
                Txt("Category"), Txt("GradeTypeCode"), Txt("IncludeFlag")}});
+    for (ViewDef& view : v) {
+        view.sqliteSelect = ViewSelect(view.name, SqlEngine::Sqlite);
+        view.postgresSelect = ViewSelect(view.name, SqlEngine::Postgres);
+    }
     return v;
 }
 
@@ -381,16 +393,42 @@ QString ColumnSql(const TableDef& table, const ColumnDef& column, SqlEngine engi
     return column.name;
 }
 
-QStringList TableDdl(const TableDef& table, SqlEngine engine) {
+QString IndexSql(const TableDef& table, const IndexDef& index) {
+    return QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
+        .arg(index.unique ? QStringLiteral("UNIQUE ") : QString(), index.name, table.name,
+             index.columns.join(u", "));
+}
+
+// The table as the given version has it: its columns and indexes of that version or older.
+QStringList TableDdl(const TableDef& table, SqlEngine engine, int version) {
     QStringList columns;
     for (const ColumnDef& column : table.columns) {
-        columns << ColumnSql(table, column, engine);
+        if (column.sinceVersion <= version) {
+            columns << ColumnSql(table, column, engine);
+        }
     }
     QStringList ddl{QStringLiteral("CREATE TABLE %1 (%2)").arg(table.name, columns.join(u", "))};
     for (const IndexDef& index : table.indexes) {
-        ddl << QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
-                   .arg(index.unique ? QStringLiteral("UNIQUE ") : QString(), index.name,
-                        table.name, index.columns.join(u", "));
+        if (index.sinceVersion <= version) {
+            ddl << IndexSql(table, index);
+        }
+    }
+    return ddl;
+}
+
+// What a version adds to a table that an older version created.
+QStringList TableChanges(const TableDef& table, SqlEngine engine, int version) {
+    QStringList ddl;
+    for (const ColumnDef& column : table.columns) {
+        if (column.sinceVersion == version) {
+            ddl << QStringLiteral("ALTER TABLE %1 ADD COLUMN %2")
+                       .arg(table.name, ColumnSql(table, column, engine));
+        }
+    }
+    for (const IndexDef& index : table.indexes) {
+        if (index.sinceVersion == version) {
+            ddl << IndexSql(table, index);
+        }
     }
     return ddl;
 }
@@ -414,6 +452,51 @@ QString ViewColumnList(const ViewDef& view) {
         names << column.name;
     }
     return names.join(u", ");
+}
+
+QString CreateView(const ViewDef& view, SqlEngine engine) {
+    return QStringLiteral("CREATE VIEW %1 (%2) AS %3")
+        .arg(view.name, ViewColumnList(view), view.Select(engine));
+}
+
+// A view (re)defined by a version after the first replaces the older view of that name.
+// On PostgreSQL the new view is given the grants of the old one, so the logins keep
+// reading it (Database::SetServerLogin granted them the views that existed then).
+QStringList ViewDdl(const ViewDef& view, SqlEngine engine, int version) {
+    if (version == 1) {
+        return {CreateView(view, engine)};
+    }
+    if (engine == SqlEngine::Sqlite) {
+        return {QStringLiteral("DROP VIEW IF EXISTS %1").arg(view.name), CreateView(view, engine)};
+    }
+    return {QStringLiteral(
+                "DO $view$ DECLARE old_acl aclitem[]; old_grant record; BEGIN "
+                "SELECT c.relacl INTO old_acl FROM pg_class c "
+                "WHERE c.oid = to_regclass('public.%1'); "
+                "DROP VIEW IF EXISTS %1; %2; "
+                "FOR old_grant IN SELECT a.privilege_type, a.grantee FROM aclexplode(old_acl) a "
+                "LOOP EXECUTE format('GRANT %s ON %1 TO %s', old_grant.privilege_type, "
+                "CASE WHEN old_grant.grantee = 0 THEN 'PUBLIC' "
+                "ELSE quote_ident(pg_get_userbyid(old_grant.grantee)) END); "
+                "END LOOP; END $view$")
+                .arg(view.name, CreateView(view, engine))};
+}
+
+int HighestVersion() {
+    int highest = 1;
+    for (const TableDef& table : Schema::Tables()) {
+        highest = std::max(highest, table.sinceVersion);
+        for (const ColumnDef& column : table.columns) {
+            highest = std::max(highest, column.sinceVersion);
+        }
+        for (const IndexDef& index : table.indexes) {
+            highest = std::max(highest, index.sinceVersion);
+        }
+    }
+    for (const ViewDef& view : Schema::Views()) {
+        highest = std::max(highest, view.sinceVersion);
+    }
+    return highest;
 }
 
 }  // namespace
@@ -449,33 +532,50 @@ const ViewDef* FindView(const QString& name) {
 }
 
 int LatestVersion() {
-    return 1;
+    static const int latest = HighestVersion();
+    return latest;
 }
 
 SqlEngine EngineOf(const QSqlDatabase& db) {
     return db.driverName() == u"QPSQL" ? SqlEngine::Postgres : SqlEngine::Sqlite;
 }
 
-QStringList MigrationStatements(int version, SqlEngine engine) {
+QStringList SchemaChanges(const QVector<TableDef>& tables, const QVector<ViewDef>& views,
+                          int version, SqlEngine engine) {
+    const auto onEngine = [engine](const TableDef& table) {
+        return engine == SqlEngine::Sqlite || !table.embeddedOnly;
+    };
     QStringList statements;
-    if (version != 1) {
-        return statements;
+    for (const TableDef& table : tables) {
+        if (table.sinceVersion == version && onEngine(table)) {
+            statements << TableDdl(table, engine, version);
+        }
     }
-    if (engine == SqlEngine::Postgres) {
+    for (const TableDef& table : tables) {
+        if (table.sinceVersion < version && onEngine(table)) {
+            statements << TableChanges(table, engine, version);
+        }
+    }
+    for (const ViewDef& view : views) {
+        if (view.sinceVersion == version) {
+            statements << ViewDdl(view, engine, version);
+        }
+    }
+    return statements;
+}
+
+QStringList MigrationStatements(int version, SqlEngine engine) {
+    if (version < 1 || version > LatestVersion()) {
+        return {};
+    }
+    QStringList statements;
+    if (version == 1 && engine == SqlEngine::Postgres) {
         statements << QStringLiteral("CREATE EXTENSION IF NOT EXISTS citext");
     }
-    for (const TableDef& table : Tables()) {
-        if (table.sinceVersion == version && (engine == SqlEngine::Sqlite || !table.embeddedOnly)) {
-            statements << TableDdl(table, engine);
-        }
+    statements << SchemaChanges(Tables(), Views(), version, engine);
+    if (version == 1) {
+        statements << FunctionDdl(engine);
     }
-    for (const ViewDef& view : Views()) {
-        if (view.sinceVersion == version) {
-            statements << QStringLiteral("CREATE VIEW %1 (%2) AS %3")
-                              .arg(view.name, ViewColumnList(view), ViewSelect(view.name, engine));
-        }
-    }
-    statements << FunctionDdl(engine);
     return statements;
 }
 
@@ -522,20 +622,56 @@ void ApplyVersion(QSqlDatabase db, int version) {
     }
 }
 
+// Connections that migrate one database at once take turns: on SQLite the migration's
+// transaction holds the write lock from its start, on PostgreSQL this lock (held until the
+// transaction ends) does. The version is read again once it is held.
+void LockMigrations(QSqlDatabase db) {
+    if (EngineOf(db) != SqlEngine::Postgres) {
+        return;
+    }
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral(
+            "SELECT pg_advisory_xact_lock(hashtext('tolvane schema ' || current_database()))"))) {
+        throw RecordError(QStringLiteral("The Schema Cannot Be Locked For A Migration: %1")
+                              .arg(query.lastError().text()));
+    }
+}
+
 }  // namespace
 
-void Migrate(QSqlDatabase db) {
-    for (int version = PendingFrom(db); version <= LatestVersion(); ++version) {
+void Migrate(QSqlDatabase db, int upTo) {
+    for (int version = PendingFrom(db); version <= upTo; version = PendingFrom(db)) {
         Transaction transaction(db);
-        ApplyVersion(db, version);
-        transaction.Commit();
+        LockMigrations(db);
+        if (PendingFrom(db) == version) {  // otherwise another connection applied it meanwhile
+            ApplyVersion(db, version);
+            transaction.Commit();
+        }
     }
 }
 
 void MigrateInTransaction(QSqlDatabase db) {
+    LockMigrations(db);
     for (int version = PendingFrom(db); version <= LatestVersion(); ++version) {
         ApplyVersion(db, version);
     }
+}
+
+bool MayChangeSchema(QSqlDatabase db) {
+    if (EngineOf(db) != SqlEngine::Postgres) {
+        return true;
+    }
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral(
+            "SELECT has_schema_privilege('public', 'CREATE') AND "
+            "COALESCE(bool_and(pg_has_role(c.relowner, 'USAGE')), true) FROM pg_class c "
+            "JOIN pg_namespace n ON n.oid = c.relnamespace "
+            "WHERE n.nspname = 'public' AND c.relkind IN ('r', 'v', 'p', 'm')")) ||
+        !query.next()) {
+        throw RecordError(QStringLiteral("The Owner Of The Schema Cannot Be Read: %1")
+                              .arg(query.lastError().text()));
+    }
+    return query.value(0).toBool();
 }
 
 }  // namespace Schema

@@ -6,8 +6,10 @@
 #include <QVariant>
 #include <QVector>
 
-// The database schema as data: every table, index and view is described once here, and
-// the DDL of both engines and the statements of the record classes are built from it.
+// The database schema as data: every table, column, index and view is described once
+// here, with the schema version that brought it, and the DDL of both engines (the whole
+// schema and each version's changes) and the statements of the record classes are built
+// from it.
 enum class SqlEngine { Sqlite, Postgres };
 
 enum class FieldType { Int, Double, Text, Date, DateTime };
@@ -16,12 +18,21 @@ struct ColumnDef {
     QString name;
     FieldType type = FieldType::Text;
     QVariant defaultValue;  // what a new record holds; null = the type's empty value
+    int sinceVersion = 1;   // added to its table by this version (or created with it)
+
+    // The same column, brought by a later version: Txt("Note").Since(2).
+    ColumnDef Since(int version) const {
+        ColumnDef column = *this;
+        column.sinceVersion = version;
+        return column;
+    }
 };
 
 struct IndexDef {
     QString name;
     QStringList columns;
     bool unique = false;
+    int sinceVersion = 1;
 };
 
 struct TableDef {
@@ -36,7 +47,15 @@ struct TableDef {
 struct ViewDef {
     QString name;
     QVector<ColumnDef> columns;  // in the order of the select list
+    // The version of the view's current definition: a version that changes a view gives it
+    // its own number, and that version drops the view and creates it anew.
     int sinceVersion = 1;
+    QString sqliteSelect{};  // the view's query on each engine
+    QString postgresSelect{};
+
+    const QString& Select(SqlEngine engine) const {
+        return engine == SqlEngine::Sqlite ? sqliteSelect : postgresSelect;
+    }
 };
 
 namespace Schema {
@@ -46,7 +65,8 @@ const QVector<ViewDef>& Views();
 const TableDef* FindTable(const QString& name);
 const ViewDef* FindView(const QString& name);
 
-// The newest schema version; a database records the version it is at.
+// The newest schema version (the highest one the description names); a database records
+// the version it is at.
 int LatestVersion();
 
 // The version a database is at (0 for a database without the schema).
@@ -54,8 +74,9 @@ int CurrentVersion(QSqlDatabase db);
 
 // Brings the database's schema to the newest version, in one transaction per
 // migration. Throws RecordError when a statement fails (that migration is rolled back)
-// or when the database was made by a newer program.
-void Migrate(QSqlDatabase db);
+// or when the database was made by a newer program. Connections that migrate the same
+// database at once apply each version once. upTo stops at an older version (tests).
+void Migrate(QSqlDatabase db, int upTo = LatestVersion());
 
 // The same inside the transaction the caller holds, so that the schema and what the
 // caller fills into it are one change: a failure throws and the caller's rollback undoes
@@ -64,6 +85,20 @@ void MigrateInTransaction(QSqlDatabase db);
 
 // The statements of one migration for one engine (used by Migrate and by tests).
 QStringList MigrationStatements(int version, SqlEngine engine);
+
+// What one version changes in the tables and views of a description, in this order:
+// the tables it creates (with their columns and indexes of that version or older); then,
+// table by table, the columns it adds to older tables (ALTER TABLE ... ADD COLUMN, typed
+// and defaulted as in a new table) and the indexes it adds to them; last the views it
+// (re)defines: after version 1 a view is dropped first, and on PostgreSQL the re-created
+// view keeps the grants of the old one. Tables() and Views() are one description; a test
+// may pass its own.
+QStringList SchemaChanges(const QVector<TableDef>& tables, const QVector<ViewDef>& views,
+                          int version, SqlEngine engine);
+
+// Whether this connection may change the schema: on PostgreSQL its role must own (or act
+// as the owner of) every table and view of the schema; an embedded file always may.
+bool MayChangeSchema(QSqlDatabase db);
 
 // The engine behind an open connection.
 SqlEngine EngineOf(const QSqlDatabase& db);

@@ -52,13 +52,15 @@ TEST_F(ServerAdminTest, CreateAppliesTheSchemaOnceAndAgainChangesNothing) {
     EXPECT_TRUE(r.out.contains("Created the Tolvane schema")) << r.out.toStdString();
     EXPECT_EQ(server->Scalar("SELECT MAX(Version) FROM schemaversion").toInt(),
               Schema::LatestVersion());
-    EXPECT_EQ(server->Scalar("SELECT COUNT(*) FROM schemaversion").toInt(), 1);
+    EXPECT_EQ(server->Scalar("SELECT COUNT(*) FROM schemaversion").toInt(),
+              Schema::LatestVersion());
     const int tables = TableCount();
 
     r = Admin("create", {});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains("already up to date")) << r.out.toStdString();
-    EXPECT_EQ(server->Scalar("SELECT COUNT(*) FROM schemaversion").toInt(), 1);
+    EXPECT_EQ(server->Scalar("SELECT COUNT(*) FROM schemaversion").toInt(),
+              Schema::LatestVersion());
     EXPECT_EQ(TableCount(), tables);
 
     // The demo plant goes only into an empty database.

@@ -1,4 +1,5 @@
 #include "Company.h"
+#include "ConnectionsAtOnce.h"
 #include "Database.h"
 #include "EngineTest.h"
 #include "Grade.h"
@@ -14,8 +15,7 @@
 #include <QFileInfo>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-#include <latch>
-#include <thread>
+#include <atomic>
 
 namespace {
 
@@ -76,37 +76,15 @@ TEST_P(ConnectionTest, TwoConnectionsCreatingOverlappingRangesLoseAndDuplicateNo
         int start, howMany;
     };
     const Range ranges[] = {{1, 6000}, {3001, 6000}, {5001, 2000}, {8001, 1000}};
-    std::latch ready(std::size(ranges));
-    std::vector<std::thread> stations;
-    std::atomic<int> failures{0};
     std::atomic<int> created{0};
-    for (size_t i = 0; i < std::size(ranges); ++i) {
-        stations.emplace_back([&, i] {
-            const QString name = QStringLiteral("station-%1").arg(i);
-            if (!Database::OpenConnection(name, db->Server(), db->Name(), db->AdminUser(),
-                                          db->AdminPassword())) {
-                ++failures;
-                ready.count_down();
-                return;
-            }
-            {
-                PrizedCase cases;
-                cases.UseConnection(name);
-                ready.arrive_and_wait();
-                try {
-                    created += cases.CreateCases(grade, ranges[i].start, ranges[i].howMany,
-                                                 static_cast<int>(i), 0, 1, QDate(2010, 1, 1));
-                } catch (const RecordError&) {
-                    ++failures;
-                }
-            }
-            Database::CloseConnection(name);
+    const int failures = RunOnConnectionsAtOnce(
+        *db, static_cast<int>(std::size(ranges)), [&](const QString& connection, int i) {
+            PrizedCase cases;
+            cases.UseConnection(connection);
+            created += cases.CreateCases(grade, ranges[i].start, ranges[i].howMany, i, 0, 1,
+                                         QDate(2010, 1, 1));
         });
-    }
-    for (std::thread& station : stations) {
-        station.join();
-    }
-    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(failures, 0);
     EXPECT_EQ(created.load(), 9000);
     EXPECT_EQ(plant.Count(QStringLiteral("SELECT COUNT(*) FROM container")), 9000);
     EXPECT_EQ(plant.Count(QStringLiteral("SELECT COUNT(DISTINCT ContainerNumber) FROM container")),

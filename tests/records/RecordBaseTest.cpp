@@ -81,6 +81,49 @@ TEST_P(RecordBaseTest, SaveWritesOnlyChangedColumnsAndAcceptChangesKeepsThem) {
     EXPECT_EQ(again.CompanyName(), QStringLiteral("Alpha"));
 }
 
+// Each save writes the columns changed since the last one and no others, so what another
+// station changed meanwhile in the other columns stays.
+TEST_P(RecordBaseTest, SavesOfDifferentColumnsLeaveTheOthersToAnotherStation) {
+    Company mine;
+    mine.AddNew();
+    mine.SetCompanyCode(QStringLiteral("K1"));
+    mine.Save();
+    db->Exec(QStringLiteral("UPDATE company SET CompanyName = 'Theirs', CustomerFlag = 'Y'"));
+    mine.SetCorporateFlag(QStringLiteral("Y"));
+    mine.Save();
+    mine.SetSupplierFlag(QStringLiteral("Y"));
+    mine.SetCompanyCode(QStringLiteral("K2"));
+    mine.Save();
+    mine.SetCorporateFlag(QStringLiteral("N"));
+    mine.Save();
+
+    Company again;
+    ASSERT_TRUE(again.LoadWhere(QStringLiteral("CompanyId = %1").arg(mine.CompanyId())));
+    EXPECT_EQ(again.CompanyCode(), QStringLiteral("K2"));
+    EXPECT_EQ(again.CompanyName(), QStringLiteral("Theirs"));
+    EXPECT_EQ(again.CorporateFlag(), QStringLiteral("N"));
+    EXPECT_EQ(again.CustomerFlag(), QStringLiteral("Y"));
+    EXPECT_EQ(again.SupplierFlag(), QStringLiteral("Y"));
+}
+
+// A new record given its key keeps it; the database's next key comes after it.
+TEST_P(RecordBaseTest, ANewRecordKeepsAGivenKey) {
+    Company given;
+    given.AddNew();
+    given.SetCompanyId(40);
+    given.SetCompanyCode(QStringLiteral("G40"));
+    given.Save();
+    EXPECT_EQ(given.CompanyId(), 40);
+    Company next;
+    next.AddNew();
+    next.SetCompanyCode(QStringLiteral("N"));
+    next.Save();
+    EXPECT_GT(next.CompanyId(), 40);
+    EXPECT_EQ(db->Scalar(QStringLiteral("SELECT CompanyCode FROM company WHERE CompanyId = 40"))
+                  .toString(),
+              QStringLiteral("G40"));
+}
+
 TEST_P(RecordBaseTest, MoveNextWalksTheOrderedSetToTheEnd) {
     for (const char* code : {"C", "A", "B"}) {
         Company company;

@@ -1,0 +1,234 @@
+#include "ConnectionsAtOnce.h"
+#include "Database.h"
+#include "EngineTest.h"
+#include "Grade.h"
+#include "PlantFixture.h"
+#include "RecordError.h"
+#include "Schema.h"
+
+#include <QSqlQuery>
+#include <QUuid>
+
+namespace {
+
+class SchemaTest : public EngineTest {
+protected:
+    // Empties the test's database and applies the migrations up to `version` only, as a
+    // program of that version left it.
+    void RebuildAt(int version) {
+        Database::Disconnect();
+        for (const ViewDef& view : Schema::Views()) {
+            db->Exec(QStringLiteral("DROP VIEW ") + view.name);
+        }
+        for (const TableDef& table : Schema::Tables()) {
+            if (GetParam() == TestEngine::Sqlite || !table.embeddedOnly) {
+                db->Exec(QStringLiteral("DROP TABLE ") + table.name);
+            }
+        }
+        db->Exec(QStringLiteral("DROP TABLE schemaversion"));
+        if (GetParam() == TestEngine::Postgres) {
+            db->Exec(QStringLiteral("DROP FUNCTION dbo.udfuserdefstring(text, integer, text)"));
+            db->Exec(QStringLiteral("DROP SCHEMA dbo"));
+            db->Exec(QStringLiteral("DROP EXTENSION citext"));
+        }
+        Schema::Migrate(db->Admin(), version);
+        if (GetParam() == TestEngine::Sqlite) {
+            db->AddLogin(db->AdminUser(), db->AdminPassword());  // its logins table is new
+        }
+        ASSERT_EQ(Schema::CurrentVersion(db->Admin()), version);
+    }
+
+    int Version() const { return Schema::CurrentVersion(db->Admin()); }
+
+    bool HasIndex(const QString& name) const {
+        const QString sql = GetParam() == TestEngine::Sqlite
+                                ? QStringLiteral(
+                                      "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND "
+                                      "name = ?")
+                                : QStringLiteral(
+                                      "SELECT COUNT(*) FROM pg_indexes WHERE schemaname = 'public' "
+                                      "AND indexname = ?");
+        return db->Scalar(sql, {name}).toInt() == 1;
+    }
+
+    // Every index the description holds for this engine.
+    QStringList DescribedIndexes() const {
+        QStringList names;
+        for (const TableDef& table : Schema::Tables()) {
+            if (GetParam() == TestEngine::Sqlite || !table.embeddedOnly) {
+                for (const IndexDef& index : table.indexes) {
+                    names << index.name;
+                }
+            }
+        }
+        return names;
+    }
+
+    static QString UniqueLogin(const char* prefix) {
+        return QString::fromLatin1(prefix) +
+               QUuid::createUuid().toString(QUuid::Id128).left(12).toLower();
+    }
+};
+
+TEST_P(SchemaTest, AVersionOneDatabaseIsUpgradedWhenTheRecordLibraryConnects) {
+    RebuildAt(1);
+    PlantFixture plant{*db};
+    const int company = plant.Company(QStringLiteral("RBH"));
+    const int grade = plant.Grade(QStringLiteral("803F"), company, 2010, QStringLiteral("RBH"),
+                                  QStringLiteral("803"));
+    EXPECT_FALSE(HasIndex(QStringLiteral("ix_grade_company_year")));
+
+    ASSERT_TRUE(db->ConnectAsAdmin());
+    EXPECT_EQ(Version(), Schema::LatestVersion());
+    EXPECT_GE(Schema::LatestVersion(), 2);
+    for (const QString& index : DescribedIndexes()) {
+        EXPECT_TRUE(HasIndex(index)) << index.toStdString();
+    }
+    Grade loaded;
+    ASSERT_TRUE(loaded.LoadWhere(
+        QStringLiteral("CompanyId = %1 AND GrowingYear = 2010 AND GradeCode LIKE '803%'")
+            .arg(company)));
+    EXPECT_EQ(loaded.GradeId(), grade);
+    EXPECT_EQ(loaded.PrizedGradeCode(), QStringLiteral("803"));
+}
+
+// An embedded file is the station's own: any of its logins upgrades it. On a server only
+// a role that owns the tables may; an operator is refused and told who can upgrade.
+TEST_P(SchemaTest, OnAServerOnlyTheOwnerOfTheTablesUpgradesAnOlderDatabase) {
+    RebuildAt(1);
+    const QString login = UniqueLogin("upgrade_op_");
+    db->AddLogin(login, QStringLiteral("pw"));
+    const bool operatorMayUpgrade = GetParam() == TestEngine::Sqlite;
+
+    EXPECT_EQ(db->ConnectAs(login, QStringLiteral("pw")), operatorMayUpgrade);
+    EXPECT_EQ(Database::IsConnected(), operatorMayUpgrade);
+    EXPECT_EQ(Version(), operatorMayUpgrade ? Schema::LatestVersion() : 1);
+    if (!operatorMayUpgrade) {
+        EXPECT_TRUE(Database::LastServerError().contains(QStringLiteral("tolvane-admin create")))
+            << Database::LastServerError().toStdString();
+        ASSERT_TRUE(db->ConnectAsAdmin());
+        EXPECT_EQ(Version(), Schema::LatestVersion());
+        EXPECT_TRUE(db->ConnectAs(login, QStringLiteral("pw")));
+    }
+}
+
+TEST_P(SchemaTest, ConnectingLeavesADatabaseOfANewerProgramAsItIs) {
+    const int newer = Schema::LatestVersion() + 1;
+    db->Exec(QStringLiteral("INSERT INTO schemaversion (Version) VALUES (%1)").arg(newer));
+    EXPECT_TRUE(db->ConnectAsAdmin());
+    EXPECT_EQ(Version(), newer);
+    EXPECT_THROW(Schema::Migrate(db->Admin()), RecordError);
+}
+
+TEST_P(SchemaTest, ConnectionsUpgradingAtOnceApplyEachVersionOnce) {
+    RebuildAt(1);
+    const int failures = RunOnConnectionsAtOnce(*db, 3, [](const QString& connection, int) {
+        Schema::Migrate(Database::Connection(connection));
+    });
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(db->Scalar(QStringLiteral("SELECT COUNT(*) FROM schemaversion")).toInt(),
+              Schema::LatestVersion());
+    EXPECT_EQ(Version(), Schema::LatestVersion());
+}
+
+// ---------------------------------------------------------------------------------------
+// A description of the test's own, changed as later versions change one: version 2 adds
+// columns and an index to a table of version 1, adds a table, and redefines a view;
+// version 3 adds a column to each table, one of them the table of version 2.
+
+ColumnDef Column(const char* name, FieldType type, const QVariant& value = {}) {
+    return {QString::fromLatin1(name), type, value};
+}
+
+QVector<TableDef> CrateTables() {
+    TableDef crate{
+        QStringLiteral("schematest_crate"),
+        QStringLiteral("CrateId"),
+        {Column("CrateId", FieldType::Int, 0), Column("Code", FieldType::Text, QString()),
+         Column("Note", FieldType::Text, QStringLiteral("it's")).Since(2),
+         Column("Rank", FieldType::Int, 5).Since(2),
+         Column("Weight", FieldType::Double, 0.0).Since(2),
+         Column("Packed", FieldType::Date).Since(2), Column("Shelf", FieldType::Int, 0).Since(3)},
+        {{QStringLiteral("ux_schematest_crate_code"), {QStringLiteral("Code")}, true},
+         {QStringLiteral("ix_schematest_crate_note"), {QStringLiteral("Note")}, false, 2},
+         {QStringLiteral("ix_schematest_crate_shelf"), {QStringLiteral("Shelf")}, false, 3}}};
+    TableDef lid{QStringLiteral("schematest_lid"),
+                 QStringLiteral("LidId"),
+                 {Column("LidId", FieldType::Int, 0), Column("CrateId", FieldType::Int, 0),
+                  Column("Colour", FieldType::Text, QStringLiteral("RED")).Since(3)},
+                 {{QStringLiteral("ix_schematest_lid_crate"), {QStringLiteral("CrateId")}}}};
+    lid.sinceVersion = 2;
+    return {crate, lid};
+}
+
+ViewDef CrateView(int version) {
+    ViewDef view{QStringLiteral("vschematest_crate"),
+                 {Column("CrateId", FieldType::Int), Column("Code", FieldType::Text)},
+                 version};
+    QString select = QStringLiteral("SELECT CrateId, Code FROM schematest_crate");
+    if (version > 1) {
+        view.columns << Column("Note", FieldType::Text) << Column("Rank", FieldType::Int);
+        select = QStringLiteral("SELECT CrateId, Code, Note, Rank FROM schematest_crate");
+    }
+    view.sqliteSelect = select;
+    view.postgresSelect = select;
+    return view;
+}
+
+TEST_P(SchemaTest, ALaterVersionAddsColumnsIndexesTablesAndRedefinesViews) {
+    const SqlEngine engine =
+        GetParam() == TestEngine::Sqlite ? SqlEngine::Sqlite : SqlEngine::Postgres;
+    const QVector<TableDef> tables = CrateTables();
+    auto apply = [&](int version, const ViewDef& view) {
+        for (const QString& statement : Schema::SchemaChanges(tables, {view}, version, engine)) {
+            db->Exec(statement);
+        }
+    };
+    apply(1, CrateView(1));
+    db->Exec(QStringLiteral("INSERT INTO schematest_crate (Code) VALUES ('a1')"));
+    // A login made before the upgrade (on a server: granted the tables and views of then).
+    const QString login = UniqueLogin("crate_op_");
+    db->AddLogin(login, QStringLiteral("pw"));
+
+    apply(2, CrateView(2));
+    apply(3, CrateView(2));
+    db->Exec(QStringLiteral("INSERT INTO schematest_crate (Code) VALUES ('b2')"));
+    db->Exec(QStringLiteral("INSERT INTO schematest_lid (CrateId) VALUES (1)"));
+
+    for (const char* index :
+         {"ix_schematest_crate_note", "ix_schematest_crate_shelf", "ix_schematest_lid_crate"}) {
+        EXPECT_TRUE(HasIndex(QString::fromLatin1(index))) << index;
+    }
+    // The row of version 1 and a new one hold the defaults; the added text column compares
+    // without regard to letter case, like the columns version 1 created.
+    struct Case {
+        const char* criteria;
+        int rows;
+    } cases[] = {
+        {"Note = 'IT''S' AND Rank = 5 AND Weight = 0 AND Packed IS NULL AND Shelf = 0", 2},
+        {"Note LIKE 'It%' AND Code = 'A1'", 1},
+        {"Code = 'B2'", 1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(db->Scalar(QStringLiteral("SELECT COUNT(*) FROM schematest_crate WHERE ") +
+                             QString::fromLatin1(c.criteria))
+                      .toInt(),
+                  c.rows)
+            << c.criteria;
+    }
+    EXPECT_EQ(db->Scalar(QStringLiteral("SELECT Colour FROM schematest_lid")).toString(),
+              QStringLiteral("RED"));
+
+    // The login of before still reads the redefined view, its new columns included.
+    ASSERT_TRUE(db->ConnectAs(login, QStringLiteral("pw")));
+    QSqlQuery query = Database::Execute(
+        Database::Connection(),
+        QStringLiteral("SELECT Note, Rank FROM vschematest_crate WHERE Code = 'a1'"));
+    ASSERT_TRUE(query.next());
+    EXPECT_EQ(query.value(0).toString(), QStringLiteral("it's"));
+    EXPECT_EQ(query.value(1).toInt(), 5);
+}
+
+INSTANTIATE_ON_BOTH_ENGINES(SchemaTest);
+
+}  // namespace
