@@ -1,7 +1,14 @@
 #include "ProcessRunner.h"
 
+#include <QDeadlineTimer>
 #include <QProcess>
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -10,6 +17,10 @@ namespace {
 // Tests read every start since they last cleared the log. A program that runs for weeks
 // keeps only the newest starts, so the log never grows without end.
 constexpr qsizetype kStartLogLimit = 1000;
+
+// Of a child's standard error only the end is kept: enough for its last line, and a
+// program that writes without end cannot fill our memory.
+constexpr qsizetype kErrorTailBytes = 4096;
 
 QList<StartedProcess>& StartLog() {
     static QList<StartedProcess> log;
@@ -24,9 +35,9 @@ void Record(const QString& program, const QStringList& arguments) {
     log.append(StartedProcess{program, arguments});
 }
 
-// Children whose wait timed out keep running: their QProcess objects live here, since
-// destroying a QProcess kills its child. One that ends is reaped by the next start.
-// When the program itself ends, they are let go (not killed): a label job that outlasts
+// Children whose wait timed out and that are left running: their QProcess objects live
+// here, since destroying a QProcess kills its child. One that ends is reaped by the next
+// start. When the program itself ends, they are let go (not killed): a job that outlasts
 // the program still finishes, as a separately started program would.
 class Outliving {
 public:
@@ -54,20 +65,99 @@ Outliving& OutlivingChildren() {
     return children;
 }
 
+// The child's standard error: passed on to ours as it comes, its end kept.
+class ErrorTail {
+public:
+    void Take(const QByteArray& bytes) {
+        if (bytes.isEmpty()) {
+            return;
+        }
+        std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stderr);
+        std::fflush(stderr);
+        m_tail += bytes;
+        if (m_tail.size() > kErrorTailBytes) {
+            m_tail.remove(0, m_tail.size() - kErrorTailBytes);
+        }
+    }
+
+    QString LastLine() const {
+        const QStringList lines = QString::fromLocal8Bit(m_tail).split(u'\n');
+        for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
+            const QString trimmed = line->trimmed();
+            if (!trimmed.isEmpty()) {
+                return trimmed;
+            }
+        }
+        return {};
+    }
+
+private:
+    QByteArray m_tail;
+};
+
+// The milliseconds left before the deadline, as QProcess's waits take them (-1: no limit).
+int RemainingMs(const QDeadlineTimer& deadline) {
+    return static_cast<int>(
+        std::min<qint64>(deadline.remainingTime(), std::numeric_limits<int>::max()));
+}
+
+// Waits until the child ends or the deadline passes, taking its standard error as it
+// comes. Returns whether it ended.
+bool WaitTakingErrors(QProcess& process, const QDeadlineTimer& deadline, ErrorTail& errors) {
+    while (process.state() != QProcess::NotRunning && !deadline.hasExpired()) {
+        if (process.waitForReadyRead(RemainingMs(deadline))) {
+            errors.Take(process.readAllStandardError());
+            continue;
+        }
+        if (process.state() == QProcess::NotRunning) {
+            break;
+        }
+        // Nothing (more) to read: its standard error is closed, or is not ours to read.
+        // Only its end is left to wait for.
+        process.waitForFinished(RemainingMs(deadline));
+    }
+    errors.Take(process.readAllStandardError());
+    return process.state() == QProcess::NotRunning || process.waitForFinished(0);
+}
+
+// Ends a child started in a process group of its own, together with whatever it started
+// in turn (the dispatcher's lp, say): SIGTERM to the group, and after a grace period
+// SIGKILL. The child is reaped before this returns.
+void EndChild(QProcess& process, ErrorTail& errors) {
+    const auto group = static_cast<pid_t>(process.processId());
+    if (group <= 0 || ::kill(-group, SIGTERM) != 0) {
+        process.terminate();
+    }
+    if (!WaitTakingErrors(process, QDeadlineTimer(kEndGraceMs), errors)) {
+        if (group <= 0 || ::kill(-group, SIGKILL) != 0) {
+            process.kill();
+        }
+        process.waitForFinished(-1);
+        errors.Take(process.readAllStandardError());
+    }
+}
+
 }  // namespace
 
 namespace ProcessRunner {
 
 ProcessResult StartAndWait(const QString& program, const QStringList& arguments,
-                           std::optional<int> timeoutMs) {
+                           std::optional<int> timeoutMs, OnTimeOut onTimeOut) {
     Record(program, arguments);
     OutlivingChildren().Reap();
 
     auto process = std::make_unique<QProcess>();
     process->setProgram(program);
     process->setArguments(arguments);
-    process->setProcessChannelMode(QProcess::ForwardedChannels);
     process->setStandardInputFile(QProcess::nullDevice());
+    if (onTimeOut == OnTimeOut::End) {
+        process->setProcessChannelMode(QProcess::ForwardedOutputChannel);
+        process->setReadChannel(QProcess::StandardError);
+        // A group of its own, so that ending it reaches the programs it started too.
+        process->setChildProcessModifier([] { ::setpgid(0, 0); });
+    } else {
+        process->setProcessChannelMode(QProcess::ForwardedChannels);
+    }
 
     ProcessResult result;
     process->start(QIODevice::ReadOnly);
@@ -76,13 +166,21 @@ ProcessResult StartAndWait(const QString& program, const QStringList& arguments,
         return result;
     }
     result.started = true;
-    const int waitMs = timeoutMs ? std::max(*timeoutMs, 0) : -1;
-    if (process->waitForFinished(waitMs) || process->state() == QProcess::NotRunning) {
+
+    ErrorTail errors;
+    const QDeadlineTimer deadline = timeoutMs ? QDeadlineTimer(std::max(*timeoutMs, 0))
+                                              : QDeadlineTimer(QDeadlineTimer::Forever);
+    if (WaitTakingErrors(*process, deadline, errors)) {
         result.finished = true;
-        result.exitCode = process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1;
-        return result;
+        result.crashed = process->exitStatus() != QProcess::NormalExit;
+        result.exitCode = result.crashed ? -1 : process->exitCode();
+    } else if (onTimeOut == OnTimeOut::End) {
+        EndChild(*process, errors);
+        result.endedAfterTimeOut = true;
+    } else {
+        OutlivingChildren().Keep(std::move(process));
     }
-    OutlivingChildren().Keep(std::move(process));
+    result.lastErrorLine = errors.LastLine();
     return result;
 }
 

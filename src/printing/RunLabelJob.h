@@ -1,13 +1,25 @@
 #pragma once
 
-#include <cstdint>
+#include "LabelJob.h"
+
+#include <QString>
 
 class QWidget;
-struct LabelJob;
+
+// What became of a label job. A job has printed only when the dispatcher started, ended
+// by itself within the job's time-out and said so with exit status 0; anything else is a
+// job that did not print, with one line for the operator saying why: the dispatcher's own
+// line ("Quillon: <what went wrong>"), that the label program could not be started, or
+// that it did not finish in time (and was stopped).
+struct LabelJobResult {
+    bool printed = false;
+    QString reason;  // empty when printed
+};
 
 // Runs one label job: busy pointer on, the dispatcher started with the job's option text
-// and waited for (the job's window mode and time-out), pending events processed, the
-// calling screen brought back to the front, busy pointer off. The dispatcher's result is
-// returned for the record but the screens do not look at it: a job that could not start
-// or printed nothing ends the same way as one that printed.
-std::int32_t RunLabelJob(const LabelJob& job, QWidget* caller);
+// and waited for (the job's window mode and time-out; a dispatcher still running when the
+// time-out passes is ended, so a job reported as not printed never prints later), pending
+// events processed, the calling screen brought back to the front, busy pointer off.
+// Shows no message: the calling screen tells the operator what did not print.
+LabelJobResult RunLabelJob(const LabelJob& job, QWidget* caller,
+                           const QString& dispatcherPath = DispatcherPath());

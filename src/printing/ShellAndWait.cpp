@@ -24,19 +24,28 @@ int StartErrorNumber(const QString& program) {
     return ENOEXEC;
 }
 
-std::int32_t ShellAndWait(const QString& program, const QStringList& arguments,
-                          std::optional<int> windowStyle, std::optional<int> timeoutMs) {
+ShellReport ShellAndWaitReport(const QString& program, const QStringList& arguments,
+                               std::optional<int> windowStyle, std::optional<int> timeoutMs,
+                               OnTimeOut onTimeOut) {
     (void)NormaliseWindowStyle(windowStyle);
     if (timeoutMs && *timeoutMs < 0) {
         timeoutMs.reset();
     }
-    const ProcessResult result = ProcessRunner::StartAndWait(program, arguments, timeoutMs);
-    if (!result.started) {
-        return static_cast<std::int32_t>(kStartFailedBase +
-                                         static_cast<std::uint32_t>(StartErrorNumber(program)));
+    ShellReport report;
+    report.process = ProcessRunner::StartAndWait(program, arguments, timeoutMs, onTimeOut);
+    if (!report.process.started) {
+        report.code = static_cast<std::int32_t>(
+            kStartFailedBase + static_cast<std::uint32_t>(StartErrorNumber(program)));
+    } else if (report.process.finished) {
+        report.code = kWaitEnded;
+    } else {
+        report.code = timeoutMs ? kWaitTimedOut : kWaitFailed;
     }
-    if (result.finished) {
-        return kWaitEnded;
-    }
-    return timeoutMs ? kWaitTimedOut : kWaitFailed;
+    return report;
+}
+
+std::int32_t ShellAndWait(const QString& program, const QStringList& arguments,
+                          std::optional<int> windowStyle, std::optional<int> timeoutMs) {
+    return ShellAndWaitReport(program, arguments, windowStyle, timeoutMs, OnTimeOut::LeaveRunning)
+        .code;
 }

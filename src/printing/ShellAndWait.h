@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ProcessRunner.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -30,9 +32,20 @@ int StartErrorNumber(const QString& program);
 // it ends or `timeoutMs` passes (none, or a negative value: without limit). Returns 0 when
 // it ended, 0x102 when the time-out passed first (the program goes on running), 0xFFFFFFFF
 // when the wait failed, and kStartFailedBase + the error number when it could not start.
-// The program's exit code and output are not looked at; its output goes where ours goes.
+// The program's exit code is not looked at; its output goes where ours goes.
 // The window style is kept for the callers' sake: the programs started here draw no
 // window of their own on this platform, so it changes nothing about how they run.
 std::int32_t ShellAndWait(const QString& program, const QStringList& arguments,
                           std::optional<int> windowStyle = std::nullopt,
                           std::optional<int> timeoutMs = std::nullopt);
+
+// ShellAndWait's code together with what else became of the program: its exit code, its
+// last line on standard error (also passed on to ours), and, with OnTimeOut::End, that it
+// was ended when the time-out passed (the code is 0x102 then as well).
+struct ShellReport {
+    std::int32_t code = kWaitFailed;
+    ProcessResult process;
+};
+ShellReport ShellAndWaitReport(const QString& program, const QStringList& arguments,
+                               std::optional<int> windowStyle, std::optional<int> timeoutMs,
+                               OnTimeOut onTimeOut);

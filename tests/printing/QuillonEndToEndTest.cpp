@@ -156,7 +156,8 @@ TEST_P(QuillonEndToEnd, CaseLabelJobPrintsOnePagePerLabelAndCopyWithReadableBarc
     const LabelJob job = CaseLabelJob(QStringLiteral("RBH-803-10"), QStringLiteral("012100"),
                                       QStringLiteral("12104"), QStringLiteral("2"));
     EXPECT_TRUE(job.FormatFile.endsWith(QStringLiteral("/RbhCase.btw")));
-    EXPECT_EQ(RunLabelJob(job, nullptr), 0);
+    const LabelJobResult result = RunLabelJob(job, nullptr);
+    EXPECT_TRUE(result.printed) << result.reason.toStdString();
 
     const QString pdf = OnlyPdf();
     ASSERT_FALSE(pdf.isEmpty()) << FilesIn(m_pdfFolder.path()).join(u',').toStdString();

@@ -129,8 +129,12 @@ TEST(RunLabelJob, StartsTheDispatcherWithTheOptionTextAndComesBack) {
     ProcessRunner::clearStarted();
     const int busyBefore = BusyCount();
 
-    // The dispatcher runs, fails on the missing format, and the job still ends normally.
-    EXPECT_EQ(RunLabelJob(job, &screen), kWaitEnded);
+    // The dispatcher runs and fails on the missing format: the job has not printed, and
+    // says why in the dispatcher's own words.
+    const LabelJobResult result = RunLabelJob(job, &screen);
+    EXPECT_FALSE(result.printed);
+    EXPECT_TRUE(result.reason.startsWith(QStringLiteral("Quillon: ")))
+        << result.reason.toStdString();
 
     EXPECT_EQ(BusyCount(), busyBefore);
     const QList<StartedProcess> started = ProcessRunner::started();
