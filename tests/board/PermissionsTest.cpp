@@ -2,7 +2,7 @@
 
 #include "MessageBox.h"
 #include "Permissions.h"
-#include "TestDatabase.h"
+#include "ScreenTest.h"
 #include "User.h"
 
 #include <QAction>
@@ -15,36 +15,25 @@ namespace {
 
 const QString kRight = QStringLiteral("Can Update Grade Cases");
 
-class PermissionsTest : public ::testing::Test {
+class PermissionsTest : public ScreenTest {
 protected:
-    void SetUp() override {
-        MessageBox::setTestMode(true);
-        MessageBox::clearShown();
-        rightId_ = db_.Insert(QStringLiteral("rights"), QStringLiteral("RightId"),
-                              QStringLiteral("RightName"), {kRight});
+    void Arrange() override {
+        db->Insert(QStringLiteral("rights"), QStringLiteral("RightId"), QStringLiteral("RightName"),
+                   {kRight});
     }
-    void TearDown() override { MessageBox::clearShown(); }
 
     // An application user, loaded as the login loads it.
     std::unique_ptr<User> MakeUser(const QString& name, const QString& administrator,
                                    bool holdsRight) {
-        const int userId = db_.Insert(QStringLiteral("users"), QStringLiteral("UserId"),
-                                      QStringLiteral("UserName, AdministratorFlag, ActiveFlag"),
-                                      {name, administrator, QStringLiteral("Y")});
-        if (holdsRight) {
-            db_.Insert(QStringLiteral("userrights"), QStringLiteral("UserRightId"),
-                       QStringLiteral("UserId, RightId"), {userId, rightId_});
-        }
+        const int userId =
+            AddUser(name, holdsRight ? QStringList{kRight} : QStringList{}, administrator);
         auto user = std::make_unique<User>();
         user->LoadWhere(QStringLiteral("UserId = ") + QString::number(userId));
         return user;
     }
-
-    TestDatabase db_;
-    int rightId_ = 0;
 };
 
-TEST_F(PermissionsTest, WhoHoldsARight) {
+TEST_P(PermissionsTest, WhoHoldsARight) {
     struct Case {
         const char* label;
         const char* administrator;
@@ -81,7 +70,7 @@ TEST_F(PermissionsTest, WhoHoldsARight) {
     }
 }
 
-TEST_F(PermissionsTest, NoUserHoldsNoRight) {
+TEST_P(PermissionsTest, NoUserHoldsNoRight) {
     EXPECT_FALSE(HasPermission(nullptr, kRight));
     EXPECT_TRUE(MessageBox::shown().isEmpty());
 }
@@ -128,7 +117,7 @@ struct GuardedScreen {
     QAction* menuUpdate;
 };
 
-TEST_F(PermissionsTest, DeniedCommandsStayDisabledWhateverEnablesThem) {
+TEST_P(PermissionsTest, DeniedCommandsStayDisabledWhateverEnablesThem) {
     auto user = MakeUser(QStringLiteral("clerk"), QStringLiteral("N"), false);
     GuardedScreen s;
     SecurityBinding security;
@@ -149,7 +138,7 @@ TEST_F(PermissionsTest, DeniedCommandsStayDisabledWhateverEnablesThem) {
     EXPECT_FALSE(s.close->isEnabled());
 }
 
-TEST_F(PermissionsTest, HoldersAndAdministratorsHaveNothingDenied) {
+TEST_P(PermissionsTest, HoldersAndAdministratorsHaveNothingDenied) {
     for (const auto& [name, administrator, holds] :
          {std::tuple{"holder", "N", true}, std::tuple{"admin", "Y", false}}) {
         auto user = MakeUser(name, administrator, holds);
@@ -162,8 +151,8 @@ TEST_F(PermissionsTest, HoldersAndAdministratorsHaveNothingDenied) {
     }
 }
 
-TEST_F(PermissionsTest, ARightTheDatabaseCannotCheckIsReportedOncePerBoundControlAndDenied) {
-    db_.Exec(QStringLiteral("DELETE FROM rights"));
+TEST_P(PermissionsTest, ARightTheDatabaseCannotCheckIsReportedOncePerBoundControlAndDenied) {
+    db->Exec(QStringLiteral("DELETE FROM rights"));
     auto user = MakeUser(QStringLiteral("clerk"), QStringLiteral("N"), false);
     QWidget screen;
     auto* update = new QPushButton(QStringLiteral("&Update"), &screen);
@@ -182,7 +171,7 @@ TEST_F(PermissionsTest, ARightTheDatabaseCannotCheckIsReportedOncePerBoundContro
     EXPECT_EQ(MessageBox::shown().size(), 1);
 }
 
-TEST_F(PermissionsTest, ABindingOutlivesADeletedControl) {
+TEST_P(PermissionsTest, ABindingOutlivesADeletedControl) {
     auto user = MakeUser(QStringLiteral("clerk"), QStringLiteral("N"), false);
     GuardedScreen s;
     SecurityBinding security;
@@ -191,5 +180,7 @@ TEST_F(PermissionsTest, ABindingOutlivesADeletedControl) {
     security.EnforceSecurity();
     EXPECT_EQ(security.Denied(), QList<QObject*>{s.menuUpdate});
 }
+
+INSTANTIATE_ON_BOTH_ENGINES(PermissionsTest);
 
 }  // namespace

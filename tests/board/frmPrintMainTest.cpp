@@ -5,7 +5,7 @@
 #include "ModalRunner.h"
 #include "MultiColumnList.h"
 #include "PrizingRun.h"
-#include "TestDatabase.h"
+#include "ScreenTest.h"
 #include "frmPrintMain.h"
 
 #include <QApplication>
@@ -22,7 +22,6 @@
 #include <QTimer>
 
 #include <functional>
-#include <memory>
 
 namespace {
 
@@ -30,30 +29,20 @@ const QColor kYellow(255, 255, 0);
 const QColor kCyan(0, 255, 255);
 
 // The board over a fresh database whose runs and grade stages a test arranges.
-class BoardTest : public ::testing::TestWithParam<TestEngine> {
+class BoardTest : public ScreenTest {
 protected:
-    void SetUp() override {
-        db_ = std::make_unique<TestDatabase>(GetParam());
-        if (!db_->Ready())
-            GTEST_SKIP() << "no PostgreSQL test server";
-        MessageBox::setTestMode(true);
-        MessageBox::clearShown();
-        uomId_ = db_->Insert("unitofmeasure", "UomId", "UomCode", {"KG"});
-        typeId_ = db_->Insert("gradetype", "GradeTypeId", "GradeTypeCode", {"LEAF"});
-    }
-
-    void TearDown() override {
-        board_.reset();
-        ModalRunner::setTestHandler({});
+    void Arrange() override {
+        m_uomId = db->Insert("unitofmeasure", "UomId", "UomCode", {"KG"});
+        m_typeId = db->Insert("gradetype", "GradeTypeId", "GradeTypeCode", {"LEAF"});
     }
 
     int AddRun(int sequence, const QString& status, const QDate& date = QDate(2004, 3, 5),
                const QString& customer = "CUS") {
-        return db_->Insert("productionrun", "ProductionRunId",
-                           "RunDate, RunSequence, CustomerCode, RunGradeCode, PackGradeCode, "
-                           "PrizingStatus",
-                           {date, sequence, customer, QStringLiteral("R%1").arg(sequence),
-                            QStringLiteral("P%1").arg(sequence), status});
+        return db->Insert("productionrun", "ProductionRunId",
+                          "RunDate, RunSequence, CustomerCode, RunGradeCode, PackGradeCode, "
+                          "PrizingStatus",
+                          {date, sequence, customer, QStringLiteral("R%1").arg(sequence),
+                           QStringLiteral("P%1").arg(sequence), status});
     }
 
     struct Stage {
@@ -64,54 +53,24 @@ protected:
         QString include = "Y";
     };
     int AddStage(int runId, const Stage& s) {
-        const int profileId = db_->Insert("containerprofile", "ContainerProfileId",
-                                          "GrossWeight, TareWeight, NetWeight, WeightUomId",
-                                          {s.gross, s.tare, s.net, uomId_});
+        const int profileId = db->Insert("containerprofile", "ContainerProfileId",
+                                         "GrossWeight, TareWeight, NetWeight, WeightUomId",
+                                         {s.gross, s.tare, s.net, m_uomId});
         const int gradeId =
-            db_->Insert("grade", "GradeId", "GradeCode, GradeTypeId, GrowingYear, LabelFormatFile",
-                        {s.gradeCode, typeId_, 2010, s.labelFile});
-        return db_->Insert("prizedheaderstage", "PrizedHeaderStageId",
-                           "ProductionRunId, GradeId, ContainerProfileId, Copies, IncludeFlag",
-                           {runId, gradeId, profileId, s.copies, s.include});
+            db->Insert("grade", "GradeId", "GradeCode, GradeTypeId, GrowingYear, LabelFormatFile",
+                       {s.gradeCode, m_typeId, 2010, s.labelFile});
+        return db->Insert("prizedheaderstage", "PrizedHeaderStageId",
+                          "ProductionRunId, GradeId, ContainerProfileId, Copies, IncludeFlag",
+                          {runId, gradeId, profileId, s.copies, s.include});
     }
 
-    frmPrintMain& Board() {
-        board_ = std::make_unique<frmPrintMain>();
-        board_->resize(900, 640);
-        board_->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(board_.get()));
-        return *board_;
-    }
+    static frmPrintMain& Board() { return Open<frmPrintMain>(QSize(900, 640)); }
 
-    template <typename T>
-    T* Find(const char* name) const {
-        T* control = board_->findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(control, nullptr) << name;
-        return control;
-    }
-    MultiColumnList* Runs() const { return Find<MultiColumnList>("fplRun"); }
-    MultiColumnList* Grades() const { return Find<MultiColumnList>("fplGrades"); }
+    static MultiColumnList* Runs() { return Find<MultiColumnList>("fplRun"); }
+    static MultiColumnList* Grades() { return Find<MultiColumnList>("fplGrades"); }
 
-    // A mouse click on a row, as the operator picks it.
-    static void ClickRow(MultiColumnList* list, int row) {
-        QTreeWidgetItem* item = list->topLevelItem(row);
-        ASSERT_NE(item, nullptr);
-        list->scrollToItem(item);
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                          list->visualItemRect(item).center());
-    }
-
-    static QStringList Column(MultiColumnList* list, int column) {
-        QStringList texts;
-        for (int row = 0; row < list->RowCount(); ++row)
-            texts << list->CellText(row, column);
-        return texts;
-    }
-
-    std::unique_ptr<TestDatabase> db_;
-    std::unique_ptr<frmPrintMain> board_;
-    int uomId_ = 0;
-    int typeId_ = 0;
+    int m_uomId = 0;
+    int m_typeId = 0;
 };
 
 TEST_P(BoardTest, FiltersListRunsInSequenceOrderWithStatusCaptionsAndColours) {
@@ -132,7 +91,7 @@ TEST_P(BoardTest, FiltersListRunsInSequenceOrderWithStatusCaptionsAndColours) {
     EXPECT_FALSE(runs->RowBackground(1).isValid());
     EXPECT_EQ(runs->SelectedIndex(), 0);  // the first run is picked at load
 
-    QTest::mouseClick(Find<QRadioButton>("optShowAll"), Qt::LeftButton);
+    Click("optShowAll");
 
     EXPECT_EQ(Column(runs, 4), QStringList({"1", "2", "3", "5", "6"}));
     EXPECT_EQ(Column(runs, 5), QStringList({"Prizing Now", "Pending", "MISSING!", "Released", ""}));
@@ -142,7 +101,7 @@ TEST_P(BoardTest, FiltersListRunsInSequenceOrderWithStatusCaptionsAndColours) {
     EXPECT_EQ(runs->SelectedIndex(), 0);
     EXPECT_EQ(board.CurrentRun()->ProductionRunId(), prizing);
 
-    QTest::mouseClick(Find<QRadioButton>("optShowReleased"), Qt::LeftButton);
+    Click("optShowReleased");
     EXPECT_EQ(Column(runs, 4), QStringList({"1", "5"}));
     EXPECT_TRUE(MessageBox::shown().isEmpty());
 }
@@ -157,7 +116,7 @@ TEST_P(BoardTest, PickingARunSetsTheRunOpenFlagAndTheStemListButton) {
         AddRun(static_cast<int>(&c - cases) + 1, c.status);
     AddRun(0, "RL");  // picked at load
     frmPrintMain& board = Board();
-    QTest::mouseClick(Find<QRadioButton>("optShowAll"), Qt::LeftButton);
+    Click("optShowAll");
     auto* printList = Find<QPushButton>("cmdPrintList");
 
     for (const Case& c : cases) {
@@ -247,7 +206,7 @@ TEST_P(BoardTest, WithoutRunsTheGradesListIsEmptiedByRefreshButKeptByTheTimer) {
     AddStage(run, {"C3L", 1, 2, 1, 1, "c.btw"});
     frmPrintMain& board = Board();
     ASSERT_EQ(Grades()->RowCount(), 2);
-    db_->Exec("UPDATE productionrun SET PrizingStatus = 'CL'");
+    db->Exec("UPDATE productionrun SET PrizingStatus = 'CL'");
 
     for (int tick = 0; tick < 3; ++tick)
         board.tmrRefresh_Timer();
@@ -291,9 +250,7 @@ TEST_P(BoardTest, AnEmptyBoardShowsNoRunSelected) {
     EXPECT_FALSE(Find<QPushButton>("cmdLabels")->isEnabled());
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, BoardTest,
-                         ::testing::Values(TestEngine::Sqlite, TestEngine::Postgres),
-                         [](const auto& info) { return EngineName(info.param); });
+INSTANTIATE_ON_BOTH_ENGINES(BoardTest);
 
 using BoardScreenTest = BoardTest;
 
@@ -340,8 +297,7 @@ TEST_P(BoardScreenTest, TabOrder) {
     const int run = AddRun(1, "RL");
     AddStage(run, {"B2F", 1, 2, 1, 1, "b.btw"});
     frmPrintMain& board = Board();
-    QApplication::setActiveWindow(&board);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&board));
+    ASSERT_TRUE(Activate(&board));
     ClickRow(Grades(), 0);  // "&Zoom" takes the focus only when enabled
     Find<QRadioButton>("optShowReleased")->setFocus();
 
@@ -368,8 +324,7 @@ TEST_P(BoardScreenTest, CommandsOfLaterScreensDoNothingYet) {
     ClickRow(Grades(), 0);
     for (const char* name : {"cmdLabels", "cmdReprint", "cmdScanTest", "cmdPrintList"})
         Find<QPushButton>(name)->click();
-    QTest::mouseDClick(Grades()->viewport(), Qt::LeftButton, {},
-                       Grades()->visualItemRect(Grades()->topLevelItem(0)).center());
+    DoubleClickRow(Grades(), 0);
     EXPECT_EQ(opened, 0);
     EXPECT_TRUE(MessageBox::shown().isEmpty());
     EXPECT_TRUE(board.isVisible());
@@ -390,7 +345,7 @@ TEST_P(BoardScreenTest, ClosingTheBoardEndsTheProgram) {
 
 TEST_P(BoardScreenTest, AFailingFirstLoadIsShownAndTheBoardStillOpens) {
     AddRun(1, "RL");
-    db_->Exec("DROP VIEW vrunlist");
+    db->Exec("DROP VIEW vrunlist");
     frmPrintMain& board = Board();
 
     EXPECT_EQ(MessageBox::shown().size(), 1);
@@ -409,7 +364,7 @@ TEST_P(BoardScreenTest, AFailingFirstLoadIsShownAndTheBoardStillOpens) {
 TEST_P(BoardScreenTest, AFailingTimerRebuildStopsTheTimerWhileItsMessageIsOpen) {
     AddRun(1, "RL");
     frmPrintMain& board = Board();
-    db_->Exec("DROP VIEW vrunlist");
+    db->Exec("DROP VIEW vrunlist");
     board.tmrRefresh_Timer();
     board.tmrRefresh_Timer();  // the next tick rebuilds
 
@@ -442,7 +397,6 @@ TEST_P(BoardScreenTest, AFailingTimerRebuildStopsTheTimerWhileItsMessageIsOpen) 
     EXPECT_FALSE(board.tmrRefresh->isActive());
 }
 
-INSTANTIATE_TEST_SUITE_P(File, BoardScreenTest, ::testing::Values(TestEngine::Sqlite),
-                         [](const auto& info) { return EngineName(info.param); });
+INSTANTIATE_ON_SQLITE(BoardScreenTest);
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "MessageBox.h"
 #include "ModalRunner.h"
 #include "Platform.h"
+#include "ScreenTest.h"
 #include "Session.h"
 #include "Version.h"
 #include "frmSystemSettings.h"
@@ -22,16 +23,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include <memory>
-
 namespace {
-
-template <typename T>
-T* Child(QWidget* screen, const char* name) {
-    T* child = screen->findChild<T*>(QString::fromLatin1(name));
-    EXPECT_NE(child, nullptr) << name;
-    return child;
-}
 
 void Store(const QString& name, const QString& text) {
     SaveSettingText(name, text);
@@ -41,34 +33,20 @@ SettingValue Stored(const QString& name) {
     return OpenSettingsStore().GetSetting(kRegAppName, kRegSection, name);
 }
 
-// The login screen over a real settings file in the test's private config home.
-class LoginScreen : public ::testing::Test {
+// The login screen over a real settings file in the test's private config home (the
+// connection is never opened).
+class LoginScreen : public ScreenTest {
 protected:
-    void SetUp() override {
-        QDir(QFileInfo(CRegAPI::StoreFilePath()).absolutePath()).removeRecursively();
-        Session::instance().Reset();
-        ResetScreenParmsTable();
-        MessageBox::setTestMode(true);
-        Platform::setTestOsUserName(QStringLiteral("packer"));
-    }
-    void TearDown() override {
-        m_login.reset();
-        ModalRunner::setTestHandler({});
-        MessageBox::setTestMode(false);
-        Platform::setTestOsUserName(std::nullopt);
-        Session::instance().Reset();
-    }
+    void Arrange() override { Platform::setTestOsUserName(QStringLiteral("packer")); }
 
     void Open(const QString& commandLine) {
         Session::instance().CommandLine = commandLine;
-        m_login = std::make_unique<frmUserLogin>();
-        m_login->show();
-        QApplication::setActiveWindow(m_login.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(m_login.get()));
+        m_login = &ScreenTest::Open<frmUserLogin>();
+        ASSERT_TRUE(Activate(m_login));
     }
 
-    QLineEdit* Box(const char* name) { return Child<QLineEdit>(m_login.get(), name); }
-    QPushButton* Button(const char* name) { return Child<QPushButton>(m_login.get(), name); }
+    QLineEdit* Box(const char* name) { return Find<QLineEdit>(m_login, name); }
+    QPushButton* Button(const char* name) { return Find<QPushButton>(m_login, name); }
 
     void StorePlantSettings() {
         Store(QStringLiteral("Server"), QStringLiteral("plant-db"));
@@ -77,10 +55,10 @@ protected:
         Store(QStringLiteral("Shift"), QStringLiteral("2"));
     }
 
-    std::unique_ptr<frmUserLogin> m_login;
+    frmUserLogin* m_login = nullptr;
 };
 
-TEST_F(LoginScreen, ControlsAndCaptions) {
+TEST_P(LoginScreen, ControlsAndCaptions) {
     // A theme whose menus differ from its windows shows which colour the boxes take.
     const QPalette menus = QApplication::palette("QMenu");
     QPalette themed = menus;
@@ -95,14 +73,14 @@ TEST_F(LoginScreen, ControlsAndCaptions) {
     } labels[] = {{"Label3", "Server:"},   {"Label4", "Database:"}, {"Label1", "User Name:"},
                   {"Label2", "Password:"}, {"lblShift", "Shift:"},  {"lblTitle", "Cratemark"}};
     for (const auto& l : labels)
-        EXPECT_EQ(Child<QLabel>(m_login.get(), l.name)->text(), QString::fromUtf8(l.caption));
+        EXPECT_EQ(Find<QLabel>(m_login, l.name)->text(), QString::fromUtf8(l.caption));
     EXPECT_EQ(Button("cmdChange")->text(), QStringLiteral("&Change..."));
     EXPECT_EQ(Button("cmdLogin")->text(), QStringLiteral("Login"));
     EXPECT_EQ(Button("cmdCancel")->text(), QStringLiteral("Close"));
     EXPECT_TRUE(Button("cmdLogin")->isDefault());
-    EXPECT_EQ(Child<QGroupBox>(m_login.get(), "Frame1")->title(), QStringLiteral("Connection"));
-    EXPECT_EQ(Child<QGroupBox>(m_login.get(), "Frame2")->title(), QStringLiteral("User"));
-    Child<QGroupBox>(m_login.get(), "Frame3");
+    EXPECT_EQ(Find<QGroupBox>(m_login, "Frame1")->title(), QStringLiteral("Connection"));
+    EXPECT_EQ(Find<QGroupBox>(m_login, "Frame2")->title(), QStringLiteral("User"));
+    Find<QGroupBox>(m_login, "Frame3");
     // Which frame holds which control.
     const struct {
         const char* frame;
@@ -115,7 +93,7 @@ TEST_F(LoginScreen, ControlsAndCaptions) {
     };
     for (const auto& f : frames) {
         QStringList held;
-        for (const QWidget* child : Child<QGroupBox>(m_login.get(), f.frame)
+        for (const QWidget* child : Find<QGroupBox>(m_login, f.frame)
                                         ->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
             if (!child->objectName().isEmpty())
                 held.append(child->objectName());
@@ -125,7 +103,7 @@ TEST_F(LoginScreen, ControlsAndCaptions) {
         expected.sort();
         EXPECT_EQ(held, expected) << f.frame;
     }
-    EXPECT_EQ(Button("cmdCancel")->parentWidget(), m_login.get());
+    EXPECT_EQ(Button("cmdCancel")->parentWidget(), m_login);
 
     for (const char* name : {"txtServer", "txtDatabase"}) {
         EXPECT_TRUE(Box(name)->isReadOnly()) << name;
@@ -135,17 +113,16 @@ TEST_F(LoginScreen, ControlsAndCaptions) {
     EXPECT_EQ(Box("txtShift")->maxLength(), 1);
     Box("txtPassword")->setText(QStringLiteral("s3cret"));
     EXPECT_EQ(Box("txtPassword")->displayText(), QStringLiteral("******"));
-    EXPECT_EQ(Child<QLabel>(m_login.get(), "lblVersion")->text(),
-              QStringLiteral("Version %1.%2.%3")
-                  .arg(TolvaneVersion::Major)
-                  .arg(TolvaneVersion::Minor)
-                  .arg(TolvaneVersion::Revision));
+    EXPECT_EQ(Find<QLabel>(m_login, "lblVersion")->text(), QStringLiteral("Version %1.%2.%3")
+                                                               .arg(TolvaneVersion::Major)
+                                                               .arg(TolvaneVersion::Minor)
+                                                               .arg(TolvaneVersion::Revision));
 
     if (const QString folder = qEnvironmentVariable("TOLVANE_SCREENSHOT_DIR"); !folder.isEmpty())
         m_login->grab().save(folder + QStringLiteral("/frmUserLogin.png"));
 }
 
-TEST_F(LoginScreen, StartUpFillsTheBoxesFromTheStoreAndTheCommandLine) {
+TEST_P(LoginScreen, StartUpFillsTheBoxesFromTheStoreAndTheCommandLine) {
     StorePlantSettings();
     const struct {
         const char* commandLine;
@@ -166,7 +143,7 @@ TEST_F(LoginScreen, StartUpFillsTheBoxesFromTheStoreAndTheCommandLine) {
         EXPECT_EQ(Box("txtDatabase")->text(), QStringLiteral("2008"));  // stored as a number
         EXPECT_EQ(Box("txtShift")->text(), QString::fromUtf8(c.shift));
         EXPECT_EQ(Box("txtShift")->isEnabled(), c.plant);
-        EXPECT_EQ(Child<QLabel>(m_login.get(), "lblShift")->isEnabled(), c.plant);
+        EXPECT_EQ(Find<QLabel>(m_login, "lblShift")->isEnabled(), c.plant);
         EXPECT_TRUE(Box("txtPassword")->text().isEmpty());
         // The user name box has the focus: its text is selected.
         EXPECT_TRUE(Box("txtUserName")->hasFocus());
@@ -175,7 +152,7 @@ TEST_F(LoginScreen, StartUpFillsTheBoxesFromTheStoreAndTheCommandLine) {
     }
 }
 
-TEST_F(LoginScreen, AnEmptyStoreGivesEmptyBoxes) {
+TEST_P(LoginScreen, AnEmptyStoreGivesEmptyBoxes) {
     Open(QStringLiteral("-PLANT"));
     EXPECT_TRUE(Box("txtServer")->text().isEmpty());
     EXPECT_TRUE(Box("txtDatabase")->text().isEmpty());
@@ -183,7 +160,7 @@ TEST_F(LoginScreen, AnEmptyStoreGivesEmptyBoxes) {
     EXPECT_EQ(Box("txtUserName")->text(), QString(6, u' '));  // select-all-on-focus padding
 }
 
-TEST_F(LoginScreen, TabOrder) {
+TEST_P(LoginScreen, TabOrder) {
     const struct {
         const char* commandLine;
         QStringList order;
@@ -205,10 +182,10 @@ TEST_F(LoginScreen, TabOrder) {
     }
 }
 
-TEST_F(LoginScreen, EnterPressesLoginAndEscapePressesClose) {
+TEST_P(LoginScreen, EnterPressesLoginAndEscapePressesClose) {
     Open(QStringLiteral("-PLANT"));
     QSignalSpy login(Button("cmdLogin"), &QPushButton::clicked);
-    QSignalSpy close(m_login.get(), &frmUserLogin::CloseRequested);
+    QSignalSpy close(m_login, &frmUserLogin::CloseRequested);
     for (const char* name : {"txtUserName", "txtPassword", "txtShift"}) {
         Box(name)->setFocus();
         QTest::keyClick(Box(name), Qt::Key_Return);
@@ -222,7 +199,7 @@ TEST_F(LoginScreen, EnterPressesLoginAndEscapePressesClose) {
     EXPECT_EQ(login.size(), 3);
 }
 
-TEST_F(LoginScreen, ShiftBoxTakesOneDigit) {
+TEST_P(LoginScreen, ShiftBoxTakesOneDigit) {
     Open(QStringLiteral("-PLANT"));
     QLineEdit* shift = Box("txtShift");
     QTest::keyClick(shift, Qt::Key_Tab);  // focus arrives the way an operator moves
@@ -236,27 +213,18 @@ TEST_F(LoginScreen, ShiftBoxTakesOneDigit) {
     EXPECT_EQ(shift->text(), QString());
 }
 
-// The connection settings dialog opened from the login screen, acted on by the test.
-void OnSettingsDialog(const std::function<void(frmSystemSettings&)>& act) {
-    ModalRunner::setTestHandler([act](QDialog& dialog) {
-        auto* settings = qobject_cast<frmSystemSettings*>(&dialog);
-        ASSERT_NE(settings, nullptr);
-        act(*settings);
-    });
-}
-
-TEST_F(LoginScreen, ChangeConfirmedReloadsEveryBox) {
+TEST_P(LoginScreen, ChangeConfirmedReloadsEveryBox) {
     StorePlantSettings();
     Open(QStringLiteral("-PLANT"));
     Box("txtUserName")->setText(QStringLiteral("typed by the operator"));
     Box("txtShift")->setText(QStringLiteral("7"));
     Store(QStringLiteral("Shift"), QStringLiteral("3"));
-    OnSettingsDialog([](frmSystemSettings& dialog) {
-        EXPECT_EQ(Child<QLineEdit>(&dialog, "txtServer")->text(), QStringLiteral("plant-db"));
-        EXPECT_EQ(Child<QLineEdit>(&dialog, "txtDatabase")->text(), QStringLiteral("2008"));
-        Child<QLineEdit>(&dialog, "txtServer")->setText(QStringLiteral("  new-host:5433  "));
-        Child<QLineEdit>(&dialog, "txtDatabase")->setText(QStringLiteral("tolvane_plant"));
-        Child<QPushButton>(&dialog, "cmdOk")->click();
+    OnModal<frmSystemSettings>([](frmSystemSettings& dialog) {
+        EXPECT_EQ(Find<QLineEdit>(&dialog, "txtServer")->text(), QStringLiteral("plant-db"));
+        EXPECT_EQ(Find<QLineEdit>(&dialog, "txtDatabase")->text(), QStringLiteral("2008"));
+        Find<QLineEdit>(&dialog, "txtServer")->setText(QStringLiteral("  new-host:5433  "));
+        Find<QLineEdit>(&dialog, "txtDatabase")->setText(QStringLiteral("tolvane_plant"));
+        Find<QPushButton>(&dialog, "cmdOk")->click();
     });
     Button("cmdChange")->click();
 
@@ -267,17 +235,17 @@ TEST_F(LoginScreen, ChangeConfirmedReloadsEveryBox) {
     EXPECT_EQ(Box("txtShift")->text(), QStringLiteral("3"));
 }
 
-TEST_F(LoginScreen, ChangeCancelledOrClosedReloadsNothing) {
+TEST_P(LoginScreen, ChangeCancelledOrClosedReloadsNothing) {
     const struct {
         const char* name;
         std::function<void(frmSystemSettings&)> leave;
         std::int16_t result;  // what entry 0 holds afterwards
     } cases[] = {
-        {"Cancel", [](frmSystemSettings& d) { Child<QPushButton>(&d, "cmdCancel")->click(); },
+        {"Cancel", [](frmSystemSettings& d) { Find<QPushButton>(&d, "cmdCancel")->click(); },
          kResultCancelled},
         {"Escape",
          [](frmSystemSettings& d) {
-             QTest::keyClick(Child<QLineEdit>(&d, "txtDatabase"), Qt::Key_Escape);
+             QTest::keyClick(Find<QLineEdit>(&d, "txtDatabase"), Qt::Key_Escape);
          },
          kResultCancelled},
         {"window closed", [](frmSystemSettings& d) { d.close(); }, 0},
@@ -291,9 +259,9 @@ TEST_F(LoginScreen, ChangeCancelledOrClosedReloadsNothing) {
         ScreenParms earlier;
         earlier.Result = kResultConfirmed;
         PutScreenParms(earlier);
-        OnSettingsDialog([&](frmSystemSettings& dialog) {
-            Child<QLineEdit>(&dialog, "txtServer")->setText(QStringLiteral("other"));
-            Child<QLineEdit>(&dialog, "txtDatabase")->setText(QStringLiteral("other"));
+        OnModal<frmSystemSettings>([&](frmSystemSettings& dialog) {
+            Find<QLineEdit>(&dialog, "txtServer")->setText(QStringLiteral("other"));
+            Find<QLineEdit>(&dialog, "txtDatabase")->setText(QStringLiteral("other"));
             c.leave(dialog);
         });
         Button("cmdChange")->click();
@@ -306,20 +274,21 @@ TEST_F(LoginScreen, ChangeCancelledOrClosedReloadsNothing) {
     }
 }
 
+INSTANTIATE_ON_SQLITE(LoginScreen);
+
 class SystemSettings : public LoginScreen {};
 
-TEST_F(SystemSettings, LayoutAndTabOrder) {
+TEST_P(SystemSettings, LayoutAndTabOrder) {
     frmSystemSettings dialog;
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Connection Settings"));
-    EXPECT_EQ(Child<QLabel>(&dialog, "Label1")->text(), QStringLiteral("Server:"));
-    EXPECT_EQ(Child<QLabel>(&dialog, "Label2")->text(), QStringLiteral("Database:"));
-    EXPECT_EQ(Child<QPushButton>(&dialog, "cmdOk")->text(), QStringLiteral("OK"));
-    EXPECT_EQ(Child<QPushButton>(&dialog, "cmdCancel")->text(), QStringLiteral("Cancel"));
-    EXPECT_TRUE(Child<QPushButton>(&dialog, "cmdOk")->isDefault());
-    EXPECT_TRUE(Child<QGroupBox>(&dialog, "Frame1")->title().isEmpty());
+    EXPECT_EQ(Find<QLabel>(&dialog, "Label1")->text(), QStringLiteral("Server:"));
+    EXPECT_EQ(Find<QLabel>(&dialog, "Label2")->text(), QStringLiteral("Database:"));
+    EXPECT_EQ(Find<QPushButton>(&dialog, "cmdOk")->text(), QStringLiteral("OK"));
+    EXPECT_EQ(Find<QPushButton>(&dialog, "cmdCancel")->text(), QStringLiteral("Cancel"));
+    EXPECT_TRUE(Find<QPushButton>(&dialog, "cmdOk")->isDefault());
+    EXPECT_TRUE(Find<QGroupBox>(&dialog, "Frame1")->title().isEmpty());
     dialog.show();
-    QApplication::setActiveWindow(&dialog);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    ASSERT_TRUE(Activate(&dialog));
     QStringList seen{QApplication::focusWidget()->objectName()};
     for (int i = 0; i < 4; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -328,7 +297,7 @@ TEST_F(SystemSettings, LayoutAndTabOrder) {
     EXPECT_EQ(seen, QStringList({"txtServer", "txtDatabase", "cmdOk", "cmdCancel", "txtServer"}));
 }
 
-TEST_F(SystemSettings, OkStoresTheTrimmedBoxesWithTheTypeRule) {
+TEST_P(SystemSettings, OkStoresTheTrimmedBoxesWithTheTypeRule) {
     const struct {
         const char* name;
         QString server;  // empty: keep the padding that the focus put in
@@ -351,10 +320,9 @@ TEST_F(SystemSettings, OkStoresTheTrimmedBoxesWithTheTypeRule) {
         QDir(QFileInfo(CRegAPI::StoreFilePath()).absolutePath()).removeRecursively();
         frmSystemSettings dialog;
         dialog.show();
-        QApplication::setActiveWindow(&dialog);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
-        auto* server = Child<QLineEdit>(&dialog, "txtServer");
-        auto* database = Child<QLineEdit>(&dialog, "txtDatabase");
+        ASSERT_TRUE(Activate(&dialog));
+        auto* server = Find<QLineEdit>(&dialog, "txtServer");
+        auto* database = Find<QLineEdit>(&dialog, "txtDatabase");
         ASSERT_TRUE(server->hasFocus());  // the first box has the focus when it opens
         database->setFocus(Qt::TabFocusReason);
         EXPECT_EQ(server->text(), QString(6, u' '));
@@ -374,5 +342,7 @@ TEST_F(SystemSettings, OkStoresTheTrimmedBoxesWithTheTypeRule) {
         EXPECT_EQ(parms.Result, kResultConfirmed);
     }
 }
+
+INSTANTIATE_ON_SQLITE(SystemSettings);
 
 }  // namespace

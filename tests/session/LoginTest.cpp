@@ -1,23 +1,22 @@
 #include <gtest/gtest.h>
 
+#include "Beep.h"
 #include "CRegAPI.h"
 #include "FormServices.h"
 #include "LoginProcedure.h"
+#include "LoginSettings.h"
 #include "MessageBox.h"
 #include "Permissions.h"
 #include "Platform.h"
+#include "ScreenTest.h"
 #include "Session.h"
-#include "TestDatabase.h"
 #include "User.h"
 #include "frmUserLogin.h"
 
-#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QUuid>
-
-#include <memory>
 
 namespace {
 
@@ -29,23 +28,12 @@ const QString kNotSetUp = QStringLiteral(
 const QString kStationError =
     QStringLiteral("Station Setup Error. Please Contact Your System Administrator.");
 
-CRegAPI Store() {
-    CRegAPI store;
-    store.SetRootKey(HKEY_CURRENT_USER);
-    store.SetBaseKeyPath(kRegBasePath);
-    return store;
-}
-
 QLineEdit* Box(QWidget& screen, const char* name) {
-    return screen.findChild<QLineEdit*>(QString::fromLatin1(name));
-}
-
-QPushButton* Button(QWidget& screen, const char* name) {
-    return screen.findChild<QPushButton*>(QString::fromLatin1(name));
+    return ScreenTest::Find<QLineEdit>(&screen, name);
 }
 
 bool IsStored(const QString& key) {
-    for (const auto& [name, value] : Store().GetAllSettings(kRegAppName, kRegSection)) {
+    for (const auto& [name, value] : OpenSettingsStore().GetAllSettings(kRegAppName, kRegSection)) {
         if (name == key)
             return true;
     }
@@ -53,45 +41,31 @@ bool IsStored(const QString& key) {
 }
 
 SettingValue Stored(const QString& key) {
-    return Store().GetSetting(kRegAppName, kRegSection, key);
+    return OpenSettingsStore().GetSetting(kRegAppName, kRegSection, key);
 }
 
 // The login screen over a fresh database: the connection settings are stored as the
 // connection settings dialog would store them; the operator types user name and password
 // and presses Login.
-class LoginTest : public ::testing::TestWithParam<TestEngine> {
+class LoginTest : public ScreenTest {
 protected:
-    void SetUp() override {
-        db_ = std::make_unique<TestDatabase>(GetParam());
-        if (!db_->Ready())
-            GTEST_SKIP() << "no PostgreSQL test server";
-        QFile::remove(CRegAPI::StoreFilePath());
-        Session::instance().Reset();
-        MessageBox::setTestMode(true);
-        MessageBox::clearShown();
+    void Arrange() override {
         Platform::setTestOsUserName(QStringLiteral("pack1"));
-        CRegAPI store = Store();
-        store.SaveSetting(kRegAppName, kRegSection, QStringLiteral("Server"), db_->Server());
-        store.SaveSetting(kRegAppName, kRegSection, QStringLiteral("Database"), db_->Name());
-        db_->Exec(
+        CRegAPI store = OpenSettingsStore();
+        store.SaveSetting(kRegAppName, kRegSection, QStringLiteral("Server"), db->Server());
+        store.SaveSetting(kRegAppName, kRegSection, QStringLiteral("Database"), db->Name());
+        db->Exec(
             QStringLiteral("INSERT INTO productionsettings (PlantName, LabelDataSource) VALUES "
                            "('Test', 'plantdsn')"));
-    }
-
-    void TearDown() override {
-        screen_.reset();
-        Session::instance().Reset();
-        Platform::setTestOsUserName(std::nullopt);
-        MessageBox::clearShown();
     }
 
     // A login that the server accepts and, when active is not empty, an application user.
     int AddUser(const QString& name, const QString& password, const QString& active = "Y",
                 const QString& storedPassword = QString(), const QString& administrator = "N") {
-        db_->AddLogin(name, password);
+        db->AddLogin(name, password);
         if (active.isEmpty())
             return 0;
-        db_->ConnectAsAdmin();  // an operator login may not add application users
+        db->ConnectAsAdmin();  // an operator login may not add application users
         User user;
         user.AddNew();
         user.SetUserName(name);
@@ -103,26 +77,25 @@ protected:
     }
 
     int AddStation(const QString& code, const QString& deleted) {
-        return db_->Insert(QStringLiteral("station"), QStringLiteral("StationID"),
-                           QStringLiteral("StationCode, DeletedFlag"), {code, deleted});
+        return db->Insert(QStringLiteral("station"), QStringLiteral("StationID"),
+                          QStringLiteral("StationCode, DeletedFlag"), {code, deleted});
     }
 
-    frmUserLogin& Screen(const QString& commandLine = QString()) {
+    static frmUserLogin& Screen(const QString& commandLine = QString()) {
         Session::instance().CommandLine = commandLine;
-        screen_ = std::make_unique<frmUserLogin>();
-        screen_->show();
-        return *screen_;
+        return Open<frmUserLogin>();
     }
 
     // Types the credentials and presses Login; true when the board was to be shown.
     bool Login(const QString& userName, const QString& password, const QString& shift = {}) {
-        frmUserLogin& screen = screen_ ? *screen_ : Screen();
+        frmUserLogin* opened = Opened<frmUserLogin>();
+        frmUserLogin& screen = opened ? *opened : Screen();
         QSignalSpy succeeded(&screen, &frmUserLogin::LoginSucceeded);
         Box(screen, "txtUserName")->setText(userName);
         Box(screen, "txtPassword")->setText(password);
         if (Box(screen, "txtShift")->isEnabled())
             Box(screen, "txtShift")->setText(shift);
-        Button(screen, "cmdLogin")->click();
+        Find<QPushButton>(&screen, "cmdLogin")->click();
         EXPECT_EQ(BusyCount(), 0);  // every attempt ends with the pointer restored
         return succeeded.count() == 1;
     }
@@ -136,11 +109,9 @@ protected:
 
     // A user name of this test alone: PostgreSQL roles belong to the whole server, which
     // tests running at the same time share.
-    QString N(const char* base) const { return QString::fromLatin1(base) + tag_; }
+    QString N(const char* base) const { return QString::fromLatin1(base) + m_tag; }
 
-    std::unique_ptr<TestDatabase> db_;
-    std::unique_ptr<frmUserLogin> screen_;
-    QString tag_ = QStringLiteral("_") + QUuid::createUuid().toString(QUuid::Id128).left(8);
+    QString m_tag = QStringLiteral("_") + QUuid::createUuid().toString(QUuid::Id128).left(8);
 };
 
 TEST_P(LoginTest, GoodLoginCompletesTheSessionAndOpensTheBoard) {
@@ -210,7 +181,7 @@ TEST_P(LoginTest, SystemAdministratorWithoutAUserRecordGetsEveryRightForThisRun)
     EXPECT_TRUE(HasPermission(user, QStringLiteral("Can Update Grade Cases")));
     EXPECT_TRUE(HasPermission(user, QStringLiteral("No Such Right")));
     EXPECT_TRUE(MessageBox::shown().isEmpty());
-    EXPECT_EQ(db_->Scalar(QStringLiteral("SELECT COUNT(*) FROM users")).toInt(), 0);
+    EXPECT_EQ(db->Scalar(QStringLiteral("SELECT COUNT(*) FROM users")).toInt(), 0);
 }
 
 TEST_P(LoginTest, UsersThatAreNotSetUpGetTheLogonMessage) {
@@ -291,7 +262,7 @@ TEST_P(LoginTest, TheUserRecordKeepsThePasswordThatLastOpenedTheConnection) {
     EXPECT_FALSE(stored.PasswordEquals(QStringLiteral("old-one")));
     // Kept as a hash, never as the text itself.
     const QString column =
-        db_->Scalar(QStringLiteral("SELECT Password FROM users WHERE UserId = ?"), {userId})
+        db->Scalar(QStringLiteral("SELECT Password FROM users WHERE UserId = ?"), {userId})
             .toString();
     EXPECT_FALSE(column.contains(QStringLiteral("new-one")));
     EXPECT_FALSE(column.isEmpty());
@@ -316,7 +287,7 @@ TEST_P(LoginTest, TheStationIsFoundByTheCommandLineCode) {
     AddStation(QStringLiteral("Pack1"), QStringLiteral("N"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        db_->Exec(QStringLiteral("DELETE FROM station WHERE StationCode = 'Pack2'"));
+        db->Exec(QStringLiteral("DELETE FROM station WHERE StationCode = 'Pack2'"));
         const int stationId = *c.deletedFlag ? AddStation("Pack2", c.deletedFlag) : 0;
         MessageBox::clearShown();
         Session::instance().StationID = 0;
@@ -336,9 +307,7 @@ TEST_P(LoginTest, TheStationIsFoundByTheCommandLineCode) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, LoginTest,
-                         ::testing::Values(TestEngine::Sqlite, TestEngine::Postgres),
-                         [](const auto& info) { return EngineName(info.param); });
+INSTANTIATE_ON_BOTH_ENGINES(LoginTest);
 
 // Cases where the engine does not matter.
 using LoginOnFileTest = LoginTest;
@@ -414,12 +383,12 @@ TEST_P(LoginOnFileTest, HostileTextInTheBoxesIsRefusedCleanly) {
         EXPECT_EQ(ShownTitles(), QStringList({"Invalid Login"}));
         EXPECT_EQ(Stored("LastUser").ToText(), text);
     }
-    EXPECT_EQ(db_->Scalar(QStringLiteral("SELECT COUNT(*) FROM users")).toInt(), 1);
+    EXPECT_EQ(db->Scalar(QStringLiteral("SELECT COUNT(*) FROM users")).toInt(), 1);
 }
 
 TEST_P(LoginOnFileTest, AFailingDatabaseCallEndsTheAttemptAndTheScreenStays) {
     AddUser(N("alice"), QStringLiteral("s3cret"));
-    db_->Exec(QStringLiteral("DROP TABLE users"));
+    db->Exec(QStringLiteral("DROP TABLE users"));
     frmUserLogin& screen = Screen();
 
     EXPECT_FALSE(Login(N("alice"), QStringLiteral("s3cret")));
@@ -429,8 +398,7 @@ TEST_P(LoginOnFileTest, AFailingDatabaseCallEndsTheAttemptAndTheScreenStays) {
     EXPECT_EQ(Stored("LastUser").ToText(), N("alice"));
 }
 
-INSTANTIATE_TEST_SUITE_P(File, LoginOnFileTest, ::testing::Values(TestEngine::Sqlite),
-                         [](const auto& info) { return EngineName(info.param); });
+INSTANTIATE_ON_SQLITE(LoginOnFileTest);
 
 TEST(LoginCriteria, QuotedAndTrimmed) {
     EXPECT_EQ(UserCriteria(QStringLiteral(" o'brien ")), "UserName = 'o''brien'");

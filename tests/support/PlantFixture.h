@@ -5,7 +5,8 @@
 #include <QDate>
 #include <QString>
 
-// Small helpers that put the rows a record-library test needs into its database.
+// Small helpers that put the rows a test needs into its database: a small plant of
+// companies, grades, case profiles, runs and cases.
 struct PlantFixture {
     const TestDatabase& db;
 

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-// A test that runs once on each engine over a fresh database.
+// A test that runs over a fresh database on the engine of its parameter
+// (INSTANTIATE_ON_BOTH_ENGINES, or INSTANTIATE_ON_SQLITE for cases where the engine does
+// not matter). Without the test server's variables the PostgreSQL run is skipped.
 class EngineTest : public ::testing::TestWithParam<TestEngine> {
 protected:
     void SetUp() override {
@@ -22,4 +24,9 @@ protected:
 #define INSTANTIATE_ON_BOTH_ENGINES(Suite)                                                \
     INSTANTIATE_TEST_SUITE_P(Engines, Suite,                                              \
                              ::testing::Values(TestEngine::Sqlite, TestEngine::Postgres), \
+                             [](const auto& info) { return EngineName(info.param); })
+
+// Cases where the engine does not matter run on the embedded file only.
+#define INSTANTIATE_ON_SQLITE(Suite)                                             \
+    INSTANTIATE_TEST_SUITE_P(File, Suite, ::testing::Values(TestEngine::Sqlite), \
                              [](const auto& info) { return EngineName(info.param); })

@@ -1,0 +1,275 @@
+#include "ScreenTest.h"
+
+#include "Beep.h"
+#include "CRegAPI.h"
+#include "DemoPlant.h"
+#include "FormServices.h"
+#include "LoginSettings.h"
+#include "MultiColumnList.h"
+#include "Permissions.h"
+#include "Platform.h"
+#include "Printers.h"
+#include "ProcessRunner.h"
+#include "Session.h"
+#include "User.h"
+#include "frmUserLogin.h"
+
+#include <gtest/gtest-spi.h>
+
+#include <QFile>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kRight = QStringLiteral("Can Update Grade Cases");
+
+// A screen with one control of each kind the helpers act on.
+class frmSample : public QWidget {
+    Q_OBJECT
+public:
+    frmSample() {
+        auto* layout = new QVBoxLayout(this);
+        txtName = new QLineEdit(this);
+        txtName->setObjectName(QStringLiteral("txtName"));
+        cmdOk = new QPushButton(QStringLiteral("&OK"), this);
+        cmdOk->setObjectName(QStringLiteral("cmdOk"));
+        fplRows = new MultiColumnList(this);
+        fplRows->setObjectName(QStringLiteral("fplRows"));
+        fplRows->SetColumns({QStringLiteral("Grade"), QStringLiteral("Copies")}, {2, 1});
+        for (const char* row : {"B2F\t1", "C3L\t2", "X9\t3"})
+            fplRows->AddRow(QString::fromLatin1(row));
+        for (QWidget* control : {static_cast<QWidget*>(txtName), static_cast<QWidget*>(cmdOk),
+                                 static_cast<QWidget*>(fplRows)})
+            layout->addWidget(control);
+        // Loads what its opener put into entry 0; OK answers with the box's text.
+        ScreenParms parms;
+        GetScreenParms(parms);
+        txtName->setText(parms.Text1);
+        connect(cmdOk, &QPushButton::clicked, this, [this] {
+            ScreenParms answer;
+            answer.Result = kResultConfirmed;
+            answer.Text1 = txtName->text();
+            PutScreenParms(answer);
+        });
+    }
+    QLineEdit* txtName;
+    QPushButton* cmdOk;
+    MultiColumnList* fplRows;
+};
+
+class ScreenFixture : public ScreenTest {};
+
+TEST_P(ScreenFixture, FindsControlsAndActsOnThemAsTheOperatorDoes) {
+    frmSample& screen = Open<frmSample>(QSize(300, 400));
+    EXPECT_EQ(Opened<frmSample>(), &screen);
+    EXPECT_TRUE(screen.isVisible());
+    EXPECT_EQ(Find<QLineEdit>("txtName"), screen.txtName);
+    EXPECT_EQ(Find<QPushButton>(&screen, "cmdOk"), screen.cmdOk);
+
+    Type("txtName", QStringLiteral("o'brien"));
+    EXPECT_EQ(screen.txtName->text(), QStringLiteral("o'brien"));
+    QSignalSpy clicked(screen.cmdOk, &QPushButton::clicked);
+    Click("cmdOk");
+    EXPECT_EQ(clicked.count(), 1);
+
+    QSignalSpy rowClicked(screen.fplRows, &MultiColumnList::rowClicked);
+    QSignalSpy rowDoubleClicked(screen.fplRows, &MultiColumnList::rowDoubleClicked);
+    ClickRow(screen.fplRows, 2);
+    EXPECT_EQ(screen.fplRows->SelectedIndex(), 2);
+    EXPECT_EQ(rowClicked.count(), 1);
+    DoubleClickRow(screen.fplRows, 1);
+    EXPECT_EQ(screen.fplRows->SelectedIndex(), 1);
+    EXPECT_EQ(rowDoubleClicked.count(), 1);
+    EXPECT_EQ(Column(screen.fplRows, 0), QStringList({"B2F", "C3L", "X9"}));
+
+    // A second screen replaces the first.
+    const QPointer<frmSample> first = &screen;
+    frmSample& second = Open<frmSample>();
+    EXPECT_EQ(Opened<frmSample>(), &second);
+    EXPECT_TRUE(first.isNull());
+}
+
+TEST_P(ScreenFixture, AScreenReadsItsParametersAndLeavesItsAnswer) {
+    ScreenParms parms;
+    parms.Text1 = QStringLiteral("B2F");
+    frmSample& screen = Open<frmSample>(parms);
+    EXPECT_EQ(screen.txtName->text(), QStringLiteral("B2F"));
+    Type("txtName", QStringLiteral("X"));
+    Click("cmdOk");
+    EXPECT_EQ(Answer().Result, kResultConfirmed);
+    EXPECT_EQ(Answer().Text1, QStringLiteral("B2FX"));
+}
+
+TEST_P(ScreenFixture, AMissingControlOrRowFailsTheTestAndSaysWhich) {
+    Open<frmSample>();
+    EXPECT_NONFATAL_FAILURE(
+        {
+            try {
+                Find<QLineEdit>("txtNone");
+            } catch (const std::logic_error&) {
+            }
+        },
+        "no QLineEdit named txtNone in frmSample");
+    EXPECT_NONFATAL_FAILURE(
+        {
+            try {
+                Click("txtName");  // a box is no button
+            } catch (const std::logic_error&) {
+            }
+        },
+        "no QAbstractButton named txtName");
+    EXPECT_NONFATAL_FAILURE(
+        {
+            try {
+                ClickRow(Find<MultiColumnList>("fplRows"), 3);
+            } catch (const std::logic_error&) {
+            }
+        },
+        "no row 3 in fplRows (3 rows)");
+}
+
+TEST_P(ScreenFixture, MessageBoxesAreAnsweredFromTheQueueAndReadBack) {
+    AnswerNext(MsgAnswer::No);
+    EXPECT_EQ(MessageBox::Show(QStringLiteral("Delete?"), MsgButtons::YesNo, MsgIcon::Question),
+              MsgAnswer::No);
+    EXPECT_EQ(MessageBox::Show(QStringLiteral("Done"), MsgButtons::OkCancel), MsgAnswer::Ok);
+    EXPECT_EQ(LastMessage().text, QStringLiteral("Done"));
+    EXPECT_EQ(MessageBox::shown().size(), 2);
+    EXPECT_NONFATAL_FAILURE(
+        {
+            MessageBox::clearShown();
+            LastMessage();
+        },
+        "no message box was shown");
+}
+
+TEST_P(ScreenFixture, ModalScreensGoToTheHandler) {
+    frmSample& screen = Open<frmSample>();
+    QDialog dialog(&screen);
+    QString seen;
+    OnModal<QDialog>([&seen](QDialog& opened) {
+        seen = opened.windowTitle();
+        opened.accept();
+    });
+    dialog.setWindowTitle(QStringLiteral("Connection Settings"));
+    EXPECT_EQ(ModalRunner::Exec(dialog), QDialog::Accepted);
+    EXPECT_EQ(seen, QStringLiteral("Connection Settings"));
+}
+
+TEST_P(ScreenFixture, AddedUsersHoldTheirRightsAndLogInIntoTheSession) {
+    AddUser(QStringLiteral("holder"), {kRight});
+    AddUser(QStringLiteral("second"), {kRight, QStringLiteral("Can Print")});
+    AddUser(QStringLiteral("clerk"));
+    AddUser(QStringLiteral("boss"), {}, QStringLiteral("Y"));
+    EXPECT_EQ(db->Scalar(QStringLiteral("SELECT COUNT(*) FROM rights")).toInt(), 2);
+
+    for (const auto& [name, holds] :
+         {std::pair{"holder", true}, std::pair{"clerk", false}, std::pair{"boss", true}}) {
+        SCOPED_TRACE(name);
+        User& user = LogIn(QString::fromLatin1(name));
+        EXPECT_EQ(Session::instance().CurrentUser(), &user);
+        EXPECT_EQ(user.UserName(), QString::fromLatin1(name));
+        EXPECT_EQ(HasPermission(&user, kRight), holds);
+    }
+    EXPECT_TRUE(MessageBox::shown().isEmpty());
+    EXPECT_NONFATAL_FAILURE(LogIn(QStringLiteral("nobody")), "no application user nobody");
+}
+
+TEST_P(ScreenFixture, BeepsCountFromTheStartOfTheTest) {
+    Platform::Beep();
+    Platform::Beep();
+    EXPECT_EQ(Beeps(), 2);
+}
+
+INSTANTIATE_ON_BOTH_ENGINES(ScreenFixture);
+
+// Every seam and every piece of program-wide state, changed, then put back.
+TEST(ResetScreenState, PutsEverySeamBack) {
+    MessageBox::setTestMode(true);
+    MessageBox::Show(QStringLiteral("left over"));
+    bool handled = false;
+    ModalRunner::setTestHandler([&handled](QDialog& dialog) {
+        handled = true;
+        dialog.reject();
+    });
+    Printers::setTestPrinters({QStringLiteral("Zebra")}, QStringLiteral("Zebra"));
+    const QStringList realPrinters = [] {
+        Printers::clearTestPrinters();
+        return Printers::Names();
+    }();
+    Printers::setTestPrinters({QStringLiteral("Zebra")}, QStringLiteral("Zebra"));
+    Platform::setTestToday(QDate(2004, 3, 5));
+    Platform::setTestOsUserName(QStringLiteral("pack1-test"));
+    ProcessRunner::StartAndWait(QStringLiteral("true"), {}, 10000);
+    BeginBusy();
+    BeginBusy();
+    QLineEdit box;
+    SelectAllOnFocus(&box);
+    ScreenParms parms;
+    parms.Id1 = 7;
+    PutScreenParms(parms, 2);
+    Session::instance().StationCode = QStringLiteral("PACK1");
+    Session::instance().ReplaceUser();
+    SaveSettingText(QStringLiteral("LastUser"), QStringLiteral("alice"));
+    ASSERT_TRUE(QFile::exists(CRegAPI::StoreFilePath()));
+
+    ResetScreenState();
+
+    EXPECT_TRUE(MessageBox::shown().isEmpty());
+    QDialog dialog;
+    QTimer::singleShot(0, &dialog, &QDialog::reject);
+    EXPECT_EQ(ModalRunner::Exec(dialog), QDialog::Rejected);  // the real exec()
+    EXPECT_FALSE(handled);
+    EXPECT_EQ(Printers::Names(), realPrinters);
+    EXPECT_EQ(Platform::Today(), QDate::currentDate());
+    EXPECT_NE(Platform::RawOsUserName(), QStringLiteral("pack1-test"));
+    EXPECT_TRUE(ProcessRunner::started().isEmpty());
+    EXPECT_EQ(BusyCount(), 0);
+    EXPECT_EQ(RememberedFocusBox(), nullptr);
+    GetScreenParms(parms, 2);
+    EXPECT_EQ(parms, ScreenParms());
+    EXPECT_TRUE(Session::instance().StationCode.isEmpty());
+    EXPECT_EQ(Session::instance().CurrentUser(), nullptr);
+    EXPECT_FALSE(QFile::exists(CRegAPI::StoreFilePath()));
+}
+
+// The demo plant's users, as the demo's logins show them.
+class DemoPlantFixture : public DemoPlantScreenTest {};
+
+TEST_P(DemoPlantFixture, HoldsTheDemoUsersAndRuns) {
+    EXPECT_TRUE(HasPermission(&LogIn(QStringLiteral("supervisor")), kRight));
+    EXPECT_FALSE(HasPermission(&LogIn(QStringLiteral("operator")), kRight));
+    EXPECT_GT(db->Scalar(QStringLiteral("SELECT COUNT(*) FROM productionrun")).toInt(), 0);
+    EXPECT_TRUE(MessageBox::shown().isEmpty());
+}
+
+INSTANTIATE_ON_BOTH_ENGINES(DemoPlantFixture);
+
+// The example of docs/testing.md: the demo logins connect to the embedded file only.
+class DemoLogin : public DemoPlantScreenTest {};
+
+TEST_P(DemoLogin, AnInactiveUserIsRefusedWithTheLogonMessage) {
+    SaveSettingText(QStringLiteral("Server"), db->Server());
+    SaveSettingText(QStringLiteral("Database"), db->Name());
+    frmUserLogin& login = Open<frmUserLogin>();
+    ASSERT_TRUE(Activate(&login));
+
+    Type("txtUserName", QStringLiteral("former"));
+    Type("txtPassword", QString::fromLatin1(DemoPlant::Password));
+    Click("cmdLogin");
+
+    EXPECT_EQ(LastMessage().title, QStringLiteral("Logon"));
+    EXPECT_EQ(Beeps(), 1);
+    EXPECT_TRUE(login.isVisible());
+}
+
+INSTANTIATE_ON_SQLITE(DemoLogin);
+
+}  // namespace
+
+#include "ScreenTestTest.moc"
