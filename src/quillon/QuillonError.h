@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LabelError.h"
+
 #include <QString>
 
 #include <stdexcept>
@@ -22,10 +24,26 @@ public:
     QuillonError(QuillonExit exit, const QString& message)
         : std::runtime_error(message.toStdString()), m_exit(exit), m_message(message) {}
 
+    // A fault of the label library ends the job with the status of its kind.
+    explicit QuillonError(const LabelError& error)
+        : QuillonError(ExitOf(error.kind()), error.message()) {}
+
     QuillonExit exit() const { return m_exit; }
     QString message() const { return m_message; }
 
 private:
+    static QuillonExit ExitOf(LabelError::Kind kind) {
+        switch (kind) {
+            case LabelError::Kind::Format:
+                return QuillonExit::BadFormat;
+            case LabelError::Kind::Data:
+                return QuillonExit::BadLabelData;
+            case LabelError::Kind::Output:
+                break;
+        }
+        return QuillonExit::OutputFailed;
+    }
+
     QuillonExit m_exit;
     QString m_message;
 };

@@ -1,6 +1,7 @@
 #include "QuillonJob.h"
 
 #include "LabelData.h"
+#include "LabelError.h"
 #include "LabelFormat.h"
 #include "LabelOutput.h"
 #include "LabelRenderer.h"
@@ -26,9 +27,7 @@ constexpr const char* kUsage =
     "usage: Quillon \"[-x[FORCEPRINTER] ]-f[format] -c[copies] -d[data source] "
     "-p[printer] -s[query][ -GROSSWEIGHT[w] -TAREWEIGHT[w] -NETWEIGHT[w]]\"";
 
-}  // namespace
-
-QString RunQuillonJob(const QuillonOptions& options, const QString& pdfFolder) {
+QString RunJob(const QuillonOptions& options, const QString& pdfFolder) {
     const LabelFormat format = LoadLabelFormat(options.formatFile);
     const OutputTarget target = ChooseOutput(options, format, pdfFolder);
 
@@ -63,6 +62,16 @@ QString RunQuillonJob(const QuillonOptions& options, const QString& pdfFolder) {
         .arg(labelWord)
         .arg(options.copies)
         .arg(copyWord, where);
+}
+
+}  // namespace
+
+QString RunQuillonJob(const QuillonOptions& options, const QString& pdfFolder) {
+    try {
+        return RunJob(options, pdfFolder);
+    } catch (const LabelError& error) {
+        throw QuillonError(error);
+    }
 }
 
 int QuillonMain(const QStringList& arguments) {

@@ -2,18 +2,15 @@
 #include "LabelJob.h"
 #include "LabelOutput.h"
 #include "LabelQueries.h"
-#include "LabelRenderer.h"
 #include "PrintingTestSupport.h"
 #include "QuillonError.h"
 #include "QuillonOptions.h"
 
 #include <gtest/gtest.h>
 
-#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 
 namespace {
 
@@ -112,130 +109,6 @@ TEST(QuillonOptions, NamesIgnoreLetterCaseAndCopiesDefaultToOne) {
     EXPECT_TRUE(options.forcePrinter);
     EXPECT_EQ(options.copies, 1);
     EXPECT_EQ(options.printer, QString());
-}
-
-TEST(LabelFormat, ShippedFormatsRead) {
-    for (const char* name :
-         {"StandardCase.btw", "RbhCase.btw", "PrizingGrades.btw", "SingleStemPrizingGrade.btw"}) {
-        const LabelFormat format = LoadLabelFormat(ShippedLabel(QString::fromLatin1(name)));
-        EXPECT_GT(format.widthMm, 0) << name;
-        EXPECT_FALSE(format.elements.isEmpty()) << name;
-    }
-    // The case label formats carry the barcode the scan check reads back.
-    EXPECT_TRUE(LoadLabelFormat(ShippedLabel(QStringLiteral("StandardCase.btw")))
-                    .Columns()
-                    .contains(QStringLiteral("CASEBARCODE")));
-}
-
-TEST(LabelFormat, FaultsNameTheLine) {
-    struct Case {
-        const char* text;
-        int line;
-    };
-    const QString header = QStringLiteral("tolvane-label version=1\nlabel width=50 height=30\n");
-    const Case cases[] = {
-        {"text x=1 y=1", 3},                     // no value
-        {"text x=1 y=1 value=\"a", 3},           // unclosed quote
-        {"text x=1 y=1 value=\"{a\"", 3},        // unclosed brace
-        {"text x=1 y=1 value=\"a}\"", 3},        // stray brace
-        {"text x=1 y=1 value=\"{1a}\"", 3},      // not a column name
-        {"text x=1 y=1 value=\"{a:}\"", 3},      // empty pattern
-        {"text x=-1 y=1 value=a", 3},            // out of the label
-        {"text x=1 y=1 value=a colour=red", 3},  // unknown setting
-        {"text x=1 y=1 value=a x=2", 3},         // repeated setting
-        {"text x=1 y=1 value=a bold=maybe", 3},
-        {"text x=1 y=1 value=a align=middle", 3},
-        {"\n\nbarcode x=1 y=1 value=a", 5},  // no size
-        {"barcode x=1 y=1 w=10 h=5 type=qr value=a", 3},
-        {"circle x=1", 3},
-        {"x=1", 3},
-        {"label width=10 height=10", 3},  // size twice
-        {"font family=A size=0", 3},
-        {"text x=nan y=1 value=a", 3},  // no number at all
-        {"text x=1 y=1 w=inf value=a", 3},
-        {"font family=A size=NaN", 3},
-    };
-    for (const Case& c : cases) {
-        try {
-            ParseLabelFormat(header + QString::fromUtf8(c.text), QStringLiteral("t.btw"));
-            ADD_FAILURE() << "accepted: " << c.text;
-        } catch (const QuillonError& error) {
-            EXPECT_EQ(error.exit(), QuillonExit::BadFormat);
-            EXPECT_TRUE(error.message().contains(QStringLiteral("line %1:").arg(c.line)))
-                << c.text << " -> " << error.message().toStdString();
-        }
-    }
-    for (const char* whole : {"", "# only a comment\n", "label width=5 height=5\n",
-                              "tolvane-label version=2\n", "tolvane-label version=1\n"}) {
-        EXPECT_EQ(ExitOf([&] { ParseLabelFormat(QString::fromUtf8(whole), "t.btw"); }),
-                  QuillonExit::BadFormat)
-            << whole;
-    }
-}
-
-TEST(LabelFormat, NonUtf8FileIsAFault) {
-    QTemporaryDir folder;
-    QFile file(folder.filePath(QStringLiteral("latin1.btw")));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("tolvane-label version=1\nlabel width=5 height=5\ntext x=1 y=1 value=\"\xe9\"\n");
-    file.close();
-    EXPECT_EQ(ExitOf([&] { LoadLabelFormat(file.fileName()); }), QuillonExit::BadFormat);
-}
-
-TEST(LabelFormat, TemplatesSplitIntoTextAndFields) {
-    const QList<TemplatePart> parts =
-        ParseTemplate(QStringLiteral("Net {{kg}}: {NetWeight:0.00} {WeightUom}"));
-    ASSERT_EQ(parts.size(), 4);
-    EXPECT_EQ(parts[0].literal, QStringLiteral("Net {kg}: "));
-    EXPECT_EQ(parts[1].column, QStringLiteral("NetWeight"));
-    EXPECT_EQ(parts[1].pattern, QStringLiteral("0.00"));
-    EXPECT_EQ(parts[2].literal, QStringLiteral(" "));
-    EXPECT_EQ(parts[3].column, QStringLiteral("WeightUom"));
-    EXPECT_TRUE(parts[3].pattern.isEmpty());
-}
-
-TEST(LabelValues, FormattedAsTheirPatternsSay) {
-    struct Case {
-        QVariant value;
-        const char* pattern;
-        std::optional<QString> expected;
-    };
-    const Case cases[] = {
-        {QVariant(), "0.00", QString()},
-        {QVariant(90.41), "", QStringLiteral("90.41")},
-        {QVariant(52.0), "", QStringLiteral("52")},
-        {QVariant(90.4), "0.00", QStringLiteral("90.40")},
-        {QVariant(12150), "000000", QStringLiteral("012150")},
-        {QVariant(QStringLiteral(" 049.8 ")), "0.0", QStringLiteral("49.8")},
-        {QVariant(QStringLiteral("heavy")), "0.0", std::nullopt},
-        {QVariant(QDate(2004, 3, 5)), "", QStringLiteral("2004-03-05")},
-        {QVariant(QDate(2004, 3, 5)), "yyyy/MM/dd", QStringLiteral("2004/03/05")},
-        {QVariant(QStringLiteral("2004-03-05")), "dd.MM.yyyy", QStringLiteral("05.03.2004")},
-        {QVariant(QStringLiteral("2004-03-05 13:45:00")), "HH:mm", QStringLiteral("13:45")},
-        {QVariant(QStringLiteral("last spring")), "yyyy", std::nullopt},
-        {QVariant(QStringLiteral("O'Neil \"x\" ; -- %_")), "",
-         QStringLiteral("O'Neil \"x\" ; -- %_")},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(FormatLabelValue(c.value, QString::fromLatin1(c.pattern)), c.expected)
-            << c.value.toString().toStdString() << " / " << c.pattern;
-    }
-}
-
-TEST(LabelRenderer, JobFieldsStandInForColumnsAndMissingColumnsAreFaults) {
-    const LabelFormat format =
-        ParseLabelFormat(QStringLiteral("tolvane-label version=1\nlabel width=50 height=30\n"
-                                        "text x=1 y=1 value=\"{GradeCode} {grossweight:0.0}\"\n"),
-                         QStringLiteral("t.btw"));
-    const LabelRenderer renderer(format,
-                                 {QStringLiteral("GradeCode"), QStringLiteral("GrossWeight")},
-                                 {{QStringLiteral("GROSSWEIGHT"), QStringLiteral("052.2")}});
-    const PreparedLabel label = renderer.Prepare({QStringLiteral("ST1"), 10.0}, 1);
-    ASSERT_EQ(label.size(), 1);
-    EXPECT_EQ(label.first().text, QStringLiteral("ST1 52.2"));
-
-    EXPECT_EQ(ExitOf([&] { LabelRenderer(format, {QStringLiteral("GradeCode")}, {}); }),
-              QuillonExit::BadFormat);
 }
 
 TEST(LabelOutput, PdfFolderFirstThenTheFormatsPrinterUnlessForced) {

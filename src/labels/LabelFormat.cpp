@@ -1,6 +1,6 @@
 #include "LabelFormat.h"
 
-#include "QuillonError.h"
+#include "LabelError.h"
 
 #include <QFile>
 #include <QHash>
@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr qint64 kMaxFormatBytes = 1024 * 1024;
 constexpr int kMaxElements = 500;
 constexpr double kMaxLabelMm = 1000;
 constexpr double kMaxFontPoints = 300;
@@ -28,15 +27,17 @@ class FormatReader {
 public:
     explicit FormatReader(QString source) : m_source(std::move(source)) {}
 
-    QuillonError Fault(const QString& message) const {
-        return QuillonError(
-            QuillonExit::BadFormat,
-            QStringLiteral("Label format %1, line %2: %3").arg(m_source).arg(m_line).arg(message));
+    LabelError Fault(const QString& message) const {
+        return LabelError(
+            LabelError::Kind::Format,
+            QStringLiteral("Label format %1, line %2: %3").arg(m_source).arg(m_line).arg(message),
+            m_line);
     }
 
     LabelFormat Read(const QString& text) {
         LabelFormat format;
         format.source = m_source;
+        format.original.text = text;
         bool seenHeader = false;
         bool seenSize = false;
         const QStringList lines = text.split(u'\n');
@@ -229,7 +230,7 @@ private:
     QList<TemplatePart> Value() {
         try {
             return ParseTemplate(Text(QStringLiteral("value"), true));
-        } catch (const QuillonError& error) {
+        } catch (const LabelError& error) {
             throw Fault(error.message());
         }
     }
@@ -289,8 +290,9 @@ private:
     QList<Token> m_tokens;
 };
 
-QuillonError TemplateFault(const QString& message) {
-    return QuillonError(QuillonExit::BadFormat, message);
+// A fault of the format that is not tied to a line of it.
+LabelError FormatFault(const QString& message) {
+    return LabelError(LabelError::Kind::Format, message);
 }
 
 }  // namespace
@@ -321,7 +323,7 @@ QList<TemplatePart> ParseTemplate(const QString& text) {
             continue;
         }
         if (c == u'}') {
-            throw TemplateFault(
+            throw FormatFault(
                 QStringLiteral("a \"}\" without its \"{\" (write \"}}\" for a brace)."));
         }
         if (c != u'{') {
@@ -331,7 +333,7 @@ QList<TemplatePart> ParseTemplate(const QString& text) {
         }
         const qsizetype close = text.indexOf(u'}', i + 1);
         if (close < 0) {
-            throw TemplateFault(
+            throw FormatFault(
                 QStringLiteral("a \"{\" without its \"}\" (write \"{{\" for a brace)."));
         }
         const QString inside = text.mid(i + 1, close - i - 1);
@@ -340,11 +342,11 @@ QList<TemplatePart> ParseTemplate(const QString& text) {
         field.column = (colon < 0 ? inside : inside.left(colon)).trimmed();
         field.pattern = colon < 0 ? QString() : inside.mid(colon + 1);
         if (!columnName.match(field.column).hasMatch()) {
-            throw TemplateFault(
+            throw FormatFault(
                 QStringLiteral("\"{%1}\" does not name a column.").arg(inside.left(40)));
         }
         if (colon >= 0 && field.pattern.isEmpty()) {
-            throw TemplateFault(
+            throw FormatFault(
                 QStringLiteral("\"{%1}\" has an empty pattern.").arg(inside.left(40)));
         }
         if (!literal.isEmpty()) {
@@ -360,6 +362,24 @@ QList<TemplatePart> ParseTemplate(const QString& text) {
     return parts;
 }
 
+QString TemplateText(const QList<TemplatePart>& parts) {
+    QString text;
+    for (const TemplatePart& part : parts) {
+        if (part.column.isEmpty()) {
+            QString literal = part.literal;
+            literal.replace(u'{', QStringLiteral("{{")).replace(u'}', QStringLiteral("}}"));
+            text += literal;
+        } else {
+            text += u'{' + part.column;
+            if (!part.pattern.isEmpty()) {
+                text += u':' + part.pattern;
+            }
+            text += u'}';
+        }
+    }
+    return text;
+}
+
 LabelFormat ParseLabelFormat(const QString& text, const QString& source) {
     return FormatReader(source).Read(text);
 }
@@ -367,21 +387,20 @@ LabelFormat ParseLabelFormat(const QString& text, const QString& source) {
 LabelFormat LoadLabelFormat(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        throw QuillonError(
-            QuillonExit::BadFormat,
+        throw FormatFault(
             QStringLiteral("Cannot read label format %1: %2").arg(path, file.errorString()));
     }
-    if (file.size() > kMaxFormatBytes) {
-        throw QuillonError(
-            QuillonExit::BadFormat,
+    if (file.size() > kMaxLabelFormatBytes) {
+        throw FormatFault(
             QStringLiteral("Label format %1 is larger than a label format can be.").arg(path));
     }
     const QByteArray bytes = file.readAll();
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder(bytes);
     if (decoder.hasError()) {
-        throw QuillonError(QuillonExit::BadFormat,
-                           QStringLiteral("Label format %1 is not UTF-8 text.").arg(path));
+        throw FormatFault(QStringLiteral("Label format %1 is not UTF-8 text.").arg(path));
     }
-    return ParseLabelFormat(text, path);
+    LabelFormat format = ParseLabelFormat(text, path);
+    format.original.byteOrderMark = bytes.startsWith("\xEF\xBB\xBF");
+    return format;
 }

@@ -1,7 +1,7 @@
 #include "LabelRenderer.h"
 
+#include "LabelError.h"
 #include "NumberPattern.h"
-#include "QuillonError.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -22,6 +22,10 @@ constexpr double kMinFontPoints = 4;
 constexpr double kQuietZoneModules = 10;
 constexpr double kMaxModuleMm = 0.6;
 constexpr int kPdfResolution = 1200;
+
+LabelError OutputFault(const QString& message) {
+    return LabelError(LabelError::Kind::Output, message);
+}
 
 std::optional<QDateTime> DateTimeOf(const QVariant& value) {
     switch (value.typeId()) {
@@ -104,7 +108,7 @@ void PaintText(QPainter& painter, const QFont& baseFont, const QString& text, co
 
 void PaintBarcode(QPainter& painter, const QFont& font, const PreparedElement& prepared,
                   double dotsPerMm) {
-    const LabelElement& element = *prepared.element;
+    const LabelElement& element = prepared.element;
     const QRectF box(element.x * dotsPerMm, element.y * dotsPerMm, element.w * dotsPerMm,
                      element.h * dotsPerMm);
     double barsHeight = box.height();
@@ -175,8 +179,8 @@ LabelRenderer::LabelRenderer(const LabelFormat& format, const QStringList& colum
     }
     for (const QString& column : format.Columns()) {
         if (!m_columnIndex.contains(column) && !m_fields.contains(column)) {
-            throw QuillonError(
-                QuillonExit::BadFormat,
+            throw LabelError(
+                LabelError::Kind::Format,
                 QStringLiteral("Label format %1 shows {%2}, which the query does not return.")
                     .arg(format.source, column));
         }
@@ -197,13 +201,14 @@ QString LabelRenderer::Fill(const LabelElement& element, const QVariantList& row
                                                        : row.value(m_columnIndex.value(name));
         const std::optional<QString> shown = FormatLabelValue(value, part.pattern);
         if (!shown) {
-            throw QuillonError(
-                QuillonExit::BadLabelData,
+            throw LabelError(
+                LabelError::Kind::Data,
                 QStringLiteral("Row %1: the value \"%2\" of {%3} does not suit the pattern \"%4\" "
                                "(label format %5, line %6).")
                     .arg(rowNumber)
                     .arg(value.toString().left(40), part.column, part.pattern, m_format.source)
-                    .arg(element.lineNumber));
+                    .arg(element.lineNumber),
+                element.lineNumber);
         }
         text += *shown;
     }
@@ -215,19 +220,19 @@ PreparedLabel LabelRenderer::Prepare(const QVariantList& row, int rowNumber) con
     label.reserve(m_format.elements.size());
     for (const LabelElement& element : m_format.elements) {
         PreparedElement prepared;
-        prepared.element = &element;
+        prepared.element = element;
         prepared.text = Fill(element, row, rowNumber);
         if (element.kind == LabelElement::Kind::Barcode) {
             QString error;
             const std::optional<EncodedBarcode> barcode = EncodeCode128(prepared.text, error);
             if (!barcode) {
-                throw QuillonError(
-                    QuillonExit::BadLabelData,
-                    QStringLiteral("Row %1: the barcode \"%2\" cannot be printed: %3 "
-                                   "(label format %4, line %5).")
-                        .arg(rowNumber)
-                        .arg(prepared.text.left(60), error, m_format.source)
-                        .arg(element.lineNumber));
+                throw LabelError(LabelError::Kind::Data,
+                                 QStringLiteral("Row %1: the barcode \"%2\" cannot be printed: %3 "
+                                                "(label format %4, line %5).")
+                                     .arg(rowNumber)
+                                     .arg(prepared.text.left(60), error, m_format.source)
+                                     .arg(element.lineNumber),
+                                 element.lineNumber);
             }
             prepared.barcode = *barcode;
         }
@@ -238,7 +243,7 @@ PreparedLabel LabelRenderer::Prepare(const QVariantList& row, int rowNumber) con
 
 void LabelRenderer::Paint(QPainter& painter, const PreparedLabel& label, double dotsPerMm) const {
     for (const PreparedElement& prepared : label) {
-        const LabelElement& element = *prepared.element;
+        const LabelElement& element = prepared.element;
         const QFont font = FontOf(m_format, element);
         painter.setPen(QPen(Qt::black, element.lineWidth * dotsPerMm));
         switch (element.kind) {
@@ -275,8 +280,7 @@ void WriteLabelsPdf(QIODevice& device, const LabelRenderer& renderer,
                     QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
     QPainter painter;
     if (!painter.begin(&writer)) {
-        throw QuillonError(QuillonExit::OutputFailed,
-                           QStringLiteral("Cannot start the PDF document."));
+        throw OutputFault(QStringLiteral("Cannot start the PDF document."));
     }
     const double dotsPerMm = kPdfResolution / 25.4;
     bool first = true;
@@ -284,15 +288,13 @@ void WriteLabelsPdf(QIODevice& device, const LabelRenderer& renderer,
         for (int copy = 0; copy < copies; ++copy) {
             if (!first && !writer.newPage()) {
                 painter.end();
-                throw QuillonError(QuillonExit::OutputFailed,
-                                   QStringLiteral("Cannot add a page to the PDF document."));
+                throw OutputFault(QStringLiteral("Cannot add a page to the PDF document."));
             }
             first = false;
             renderer.Paint(painter, label, dotsPerMm);
         }
     }
     if (!painter.end()) {
-        throw QuillonError(QuillonExit::OutputFailed,
-                           QStringLiteral("Cannot finish the PDF document."));
+        throw OutputFault(QStringLiteral("Cannot finish the PDF document."));
     }
 }

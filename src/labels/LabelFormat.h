@@ -15,6 +15,8 @@ struct TemplatePart {
 struct LabelElement {
     enum class Kind { Text, Barcode, Line, Box };
     Kind kind = Kind::Text;
+    // The line of the file the field was read from; 0 for a field added by an editor.
+    // Writing the format back keeps the field's statement in that place.
     int lineNumber = 0;
     // Millimetres from the label's top left corner. A line runs from (x, y) to (x2, y2).
     double x = 0, y = 0, w = 0, h = 0, x2 = 0, y2 = 0;
@@ -28,6 +30,13 @@ struct LabelElement {
     bool humanReadable = true;  // barcode: its text under the bars
 };
 
+// The text a format was read from, kept so that writing the format back keeps the file's
+// comments, blank lines, order and spelling (LabelFormatWriter.h).
+struct LabelFormatText {
+    QString text;                // as decoded
+    bool byteOrderMark = false;  // the file started with a UTF-8 byte order mark
+};
+
 // A label format file: our own small text format (docs/label-format.md).
 struct LabelFormat {
     QString source;  // the file it came from, for messages
@@ -37,15 +46,23 @@ struct LabelFormat {
     double fontSize = 10;
     QString printer;  // the printer the format asks for; empty: none
     QList<LabelElement> elements;
+    LabelFormatText original;  // empty for a format made in code
 
     // Every column the format's fields name, upper-cased, without repeats.
     QStringList Columns() const;
 };
 
-// Reads a format; throws QuillonError (BadFormat) naming the file and line of the fault.
+// The largest format file that is read (and written).
+inline constexpr qint64 kMaxLabelFormatBytes = 1024 * 1024;
+
+// Reads a format; throws LabelError (Format) naming the file and line of the fault.
 LabelFormat LoadLabelFormat(const QString& path);
 LabelFormat ParseLabelFormat(const QString& text, const QString& source);
 
 // A field text split into literal text and placeholders; "{{" and "}}" stand for braces.
-// Throws QuillonError (BadFormat) for an unbalanced brace or a bad column name.
+// Throws LabelError (Format) for an unbalanced brace or a bad column name.
 QList<TemplatePart> ParseTemplate(const QString& text);
+
+// The field text of parts again: ParseTemplate(TemplateText(parts)) reads the same parts
+// back (neighbouring literals joined into one).
+QString TemplateText(const QList<TemplatePart>& parts);
