@@ -1,10 +1,9 @@
 #pragma once
 
 #include "LabelError.h"
+#include "TolvaneError.h"
 
 #include <QString>
-
-#include <stdexcept>
 
 // Why a label job could not be printed. Each kind has its own exit status, so a script
 // can tell a wrong option from a printer that refused the job.
@@ -19,17 +18,16 @@ enum class QuillonExit : int {
     BadLabelData = 7,  // a row whose values the format cannot show (e.g. no barcode)
 };
 
-class QuillonError : public std::runtime_error {
+// The dispatcher's own kind of error: the message and the exit status it ends the job with.
+class QuillonError : public TolvaneError {
 public:
-    QuillonError(QuillonExit exit, const QString& message)
-        : std::runtime_error(message.toStdString()), m_exit(exit), m_message(message) {}
+    QuillonError(QuillonExit exit, const QString& message) : TolvaneError(message), m_exit(exit) {}
 
     // A fault of the label library ends the job with the status of its kind.
     explicit QuillonError(const LabelError& error)
         : QuillonError(ExitOf(error.kind()), error.message()) {}
 
     QuillonExit exit() const { return m_exit; }
-    QString message() const { return m_message; }
 
 private:
     static QuillonExit ExitOf(LabelError::Kind kind) {
@@ -45,5 +43,4 @@ private:
     }
 
     QuillonExit m_exit;
-    QString m_message;
 };
