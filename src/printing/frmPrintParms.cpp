@@ -1,0 +1,495 @@
+#include "frmPrintParms.h"
+
+#include "ui_frmPrintParms.h"
+
+#include "CasePrintRun.h"
+#include "EventGuard.h"
+#include "FileDialog.h"
+#include "FormServices.h"
+#include "Grade.h"
+#include "GradeCaseListEntry.h"
+#include "GradeListEntry.h"
+#include "GradeType.h"
+#include "MessageBox.h"
+#include "Platform.h"
+#include "PrintParmsRules.h"
+#include "Printers.h"
+#include "PrizedHeader.h"
+#include "PrizedHeaderStage.h"
+#include "PrizingRun.h"
+#include "ProductionSettings.h"
+#include "Session.h"
+#include "StageCaseSummary.h"
+#include "Text.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QStyle>
+
+#include <functional>
+
+namespace {
+
+const QString kFormatDialogTitle = QStringLiteral("Select Case Label Format File");
+const QString kFormatDialogFilter = QStringLiteral("BarTender Files (*.btw)");
+
+// Runs a handler of the screen when a box loses the focus to another control of the
+// screen: not when the whole window loses it (a message box, another program) or a
+// popup takes it for a moment.
+class FocusOutHandler : public QObject {
+public:
+    FocusOutHandler(QWidget* box, std::function<void()> handler)
+        : QObject(box), m_handler(std::move(handler)) {
+        box->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::FocusOut) {
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+                m_handler();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_handler;
+};
+
+// Boxes the operator cannot type in show the system menu colour, as on the login screen.
+void ShowReadOnly(QLineEdit* box) {
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::Base, QApplication::palette("QMenu").color(QPalette::Window));
+    box->setPalette(palette);
+}
+
+void SetTextColour(QWidget* label, const QColor& colour) {
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+}
+
+}  // namespace
+
+frmPrintParms::frmPrintParms(QWidget* parent)
+    : QDialog(parent), ui(std::make_unique<Ui::frmPrintParms>()) {
+    ui->setupUi(this);
+    ui->cmdGradeLookup->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    ui->fpcContainerProfile->SetColumns({QStringLiteral("Case Profile")}, {1.0});
+    for (QLineEdit* box :
+         {ui->txtGradeCode, ui->txtPrizedCompany, ui->txtPrizedGrade, ui->txtLabelFormat,
+          ui->txtLastPrized, ui->txtFirstRunCase, ui->txtLastRetagPrinted, ui->txtEndCase})
+        ShowReadOnly(box);
+    for (QLineEdit* box : {ui->txtCopies, ui->txtStartCase, ui->txtHowMany, ui->txtFirstCaseNo,
+                           ui->txtSetLastRetag}) {
+        InstallSelectAllOnFocus(box);
+        InstallKeyFilter(box, kfDigits);
+    }
+    for (QLineEdit* box : {ui->txtPrizedCompany, ui->txtPrizedGrade}) {
+        InstallSelectAllOnFocus(box);
+        InstallKeyFilter(box, kfAnyKey | kfUpperCase);
+    }
+    ui->dtDatePacked->setDate(Platform::Today());
+
+    m_grade = std::make_unique<Grade>();
+    m_stage = std::make_unique<PrizedHeaderStage>();
+    m_header = std::make_unique<PrizedHeader>();
+    m_stageCases = std::make_unique<StageCaseSummary>();
+    m_run = std::make_unique<PrizingRun>();
+
+    InstallEscapeButton(this, ui->cmdClose);
+    ConnectHandlers();
+    Guarded(this, [this] { Form_Load(); });
+}
+
+frmPrintParms::~frmPrintParms() {
+    // The controls go first, while the records exist; no handler runs for them any more
+    // (a box that held the focus would otherwise report losing it).
+    m_unloaded = true;
+    for (QWidget* control : findChildren<QWidget*>())
+        control->blockSignals(true);
+    qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+}
+
+void frmPrintParms::ConnectHandlers() {
+    const auto onLeaving = [this](QWidget* box, void (frmPrintParms::*handler)()) {
+        new FocusOutHandler(box, [this, handler] {
+            if (!m_unloaded)
+                Guarded(this, [this, handler] { (this->*handler)(); });
+        });
+    };
+    ConnectGuarded(ui->txtCopies, &QLineEdit::textChanged, this, &frmPrintParms::RefreshControls);
+    onLeaving(ui->txtCopies, &frmPrintParms::RefreshControls);
+    onLeaving(ui->txtStartCase, &frmPrintParms::EndCase);
+    onLeaving(ui->txtHowMany, &frmPrintParms::EndCase);
+    onLeaving(ui->txtFirstCaseNo, &frmPrintParms::FirstCaseNumber);
+    ConnectGuarded(ui->txtSetLastRetag, &QLineEdit::textChanged, this,
+                   &frmPrintParms::RefreshControls);
+    ConnectGuarded(ui->txtPrizedCompany, &QLineEdit::textChanged, this, [this] {
+        LabelDataChanged(ui->txtPrizedCompany, QStringLiteral("PrizedCompanyCode"),
+                         m_grade->PrizedCompanyCode());
+    });
+    ConnectGuarded(ui->txtPrizedGrade, &QLineEdit::textChanged, this, [this] {
+        LabelDataChanged(ui->txtPrizedGrade, QStringLiteral("PrizedGradeCode"),
+                         m_grade->PrizedGradeCode());
+    });
+    ConnectGuarded(ui->txtLabelFormat, &QLineEdit::textChanged, this, [this] {
+        LabelDataChanged(ui->txtLabelFormat, QStringLiteral("LabelFormat"),
+                         m_grade->LabelFormatFile());
+    });
+    ConnectGuarded(ui->fpcContainerProfile, &QComboBox::currentIndexChanged, this,
+                   &frmPrintParms::RefreshControls);
+    ConnectGuarded(ui->chkInProgress, &QCheckBox::clicked, this, &frmPrintParms::LastPrizedCase);
+    ConnectGuarded(ui->cmdSet, &QPushButton::clicked, this, &frmPrintParms::cmdSet_Click);
+    ConnectGuarded(ui->cmdSave, &QPushButton::clicked, this, &frmPrintParms::cmdSave_Click);
+    ConnectGuarded(ui->cmdBrowse, &QPushButton::clicked, this, &frmPrintParms::cmdBrowse_Click);
+    ConnectGuarded(ui->cmdPrint, &QPushButton::clicked, this, &frmPrintParms::cmdPrint_Click);
+    ConnectGuarded(ui->cmdSample, &QPushButton::clicked, this, &frmPrintParms::cmdSample_Click);
+    ConnectGuarded(ui->cmdClose, &QPushButton::clicked, this, [this] { close(); });
+}
+
+// --- Opening -------------------------------------------------------------------------------
+
+void frmPrintParms::Form_Load() {
+    CenterForm(this);
+    ScreenParms parms;
+    GetScreenParms(parms, 0);
+    m_runMode = IsRunMode(parms.Text1);
+
+    {
+        const BusyScope busy;
+        if (m_runMode) {
+            m_stage->LoadWhere(StageCriteria(parms.Id1));
+            m_header->LoadWhere(HeaderCriteria(m_stage->PrizedHeaderId()));
+            m_stageCases->LoadWhere(StageCaseCriteria(m_stage->PrizedHeaderStageId()));
+            if (m_header->EndOfSet())
+                m_header->ClearRecord();
+            m_grade->LoadWhere(GradeCriteria(m_stage->GradeId()));
+        } else {
+            m_grade->LoadWhere(GradeCriteria(parms.Id1));
+        }
+        LoadStationRetag();
+        m_grade->AcceptChanges();
+        ShowGradeAndStatus();
+
+        GradeType gradeType;
+        gradeType.LoadWhere(GradeTypeCriteria(m_grade->GradeTypeId()));
+        if (gradeType.GradeTypeCode() == QLatin1String("STRIP"))
+            ui->cmdStemLabel->hide();
+    }
+    PopulatePrinters();
+    ui->cmdBarTender->setVisible(Session::instance().SystemAdministrator);
+    RefreshControls();
+    // The operator's next step is the number of labels.
+    if (ui->txtHowMany->isEnabled())
+        ui->txtHowMany->setFocus();
+}
+
+void frmPrintParms::ShowGradeAndStatus() {
+    const BusyScope busy;
+    m_filling = true;
+    const auto fillGradeFields = [this] {
+        Grade& grade = *m_grade;
+        ui->txtLastPrized->setText(QString::number(grade.LastPrizedCase(false)));
+        ui->txtPrizedCompany->setText(grade.PrizedCompanyCode());
+        ui->txtPrizedGrade->setText(grade.PrizedGradeCode());
+        ui->txtLabelFormat->setText(grade.LabelFormatFile());
+        ui->txtFirstCaseNo->setText(QString::number(grade.FirstCaseNo()));
+    };
+    if (m_runMode) {
+        const PrizedHeaderStage& stage = *m_stage;
+        ui->txtGradeCode->setText(stage.ShownGradeCode());
+        ui->lblGradeInfo->setText(GradeInfoText(stage.CompanyCode(), stage.CropYear(),
+                                                stage.GradeDescription(), stage.GradeTypeCode()));
+        fillGradeFields();
+        ShowRunStatus();
+    } else {
+        GradeListEntry entry;
+        entry.LoadWhere(GradeCriteria(m_grade->GradeId()));
+        ui->txtGradeCode->setText(m_grade->GradeCode());
+        ui->lblGradeInfo->setText(GradeInfoText(entry.CompanyCode(), m_grade->GrowingYear(),
+                                                m_grade->GradeDescription(),
+                                                entry.GradeTypeCode()));
+        fillGradeFields();
+        ui->dtDatePacked->setDate(Platform::Today());
+        ui->lblStatus->clear();
+    }
+    m_filling = false;
+
+    const bool stageLoaded = m_stage->PrizedHeaderStageId() != 0;
+    const int firstRunCase = m_stageCases->FirstRunCase();
+    const bool showFirstRunCase = stageLoaded && firstRunCase != 0;
+    ui->txtFirstRunCase->setText(showFirstRunCase ? QString::number(firstRunCase) : QString());
+    ui->txtFirstRunCase->setVisible(showFirstRunCase);
+    ui->lblFirstRunCase->setVisible(showFirstRunCase);
+    ui->cmdSample->setVisible(!m_grade->SampleSuppressed());
+    ui->txtLastRetagPrinted->setText(QString::number(m_stationLastRetag));
+
+    if (stageLoaded) {
+        const int profileId = m_stage->ContainerProfileId();
+        PopulateContainerProfiles(profileId);
+        if (ui->fpcContainerProfile->RowCount() > 0)
+            ui->fpcContainerProfile->SelectRow(
+                FindItemDataIndex(ui->fpcContainerProfile, profileId));
+    } else {
+        PopulateContainerProfiles(0);
+    }
+    InitCaseFields();
+    RefreshControls();
+}
+
+// The run's date and state: the run of the grade's prizing header when it has one, else
+// the run the stage is scheduled in. A run without a date leaves the date picker as it is.
+void frmPrintParms::ShowRunStatus() {
+    ui->lblStatus->clear();
+    const auto showRunDate = [this] {
+        if (m_run->RunDate().isValid())
+            ui->dtDatePacked->setDate(m_run->RunDate());
+    };
+    if (m_header->ProductionRunId() != 0) {
+        m_run->LoadWhere(RunCriteria(m_header->ProductionRunId()));
+        showRunDate();
+        ui->lblStatus->setText(PrizingStateText(m_header->PrizingState()));
+    } else if (m_stage->PrizedHeaderStageId() != 0) {
+        m_run->LoadWhere(RunCriteria(m_stage->ProductionRunId()));
+        showRunDate();
+        ui->lblStatus->setText(
+            ScheduledRunText(m_run->RunDate(), !m_run->EndOfSet(), m_run->PrizingStatus()));
+    }
+}
+
+void frmPrintParms::InitCaseFields() {
+    if (m_stage->PrizedHeaderStageId() != 0)
+        ui->txtCopies->setText(QString::number(m_stage->Copies()));
+    const int firstRunCase = m_stageCases->FirstRunCase();
+    ui->txtStartCase->setText(
+        QString::number(firstRunCase != 0 ? firstRunCase : m_grade->StartCaseDefault()));
+    m_startCaseNote =
+        StartCaseNoteApplies(m_grade->PrizedCompanyCode(), Session::instance().RbhRelabel);
+}
+
+void frmPrintParms::PopulateContainerProfiles(int /*containerProfileId*/) {
+    MultiColumnCombo& combo = *ui->fpcContainerProfile;
+    combo.ClearRows();
+    GradeCaseListEntry profiles;
+    profiles.LoadWhere(GradeProfilesCriteria(m_grade->GradeId()));
+    if (profiles.RecordCount() > 1)
+        combo.SetRowItemData(combo.AddRow(kSelectProfileRow), 0);
+    for (profiles.MoveFirst(); !profiles.EndOfSet(); profiles.MoveNext()) {
+        const int row = combo.AddRow(ProfileRowText(profiles.GrossWeight(), profiles.TareWeight(),
+                                                    profiles.NetWeight(), profiles.UomCode()));
+        combo.SetRowItemData(row, profiles.ContainerProfileId());
+    }
+    combo.SelectRow(0);
+}
+
+void frmPrintParms::PopulatePrinters() {
+    QComboBox& printers = *ui->cboPrinters;
+    printers.clear();
+    const QString defaultName = DefaultPrinterName();
+    printers.addItems(Printers::Names());
+    const int found = printers.findText(defaultName, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    printers.setCurrentIndex(found >= 0 || printers.count() == 0 ? found : 0);
+}
+
+void frmPrintParms::LoadStationRetag() {
+    m_stationRetagFound = false;
+    m_stationLastRetag = 0;
+    if (m_grade->GradeId() == 0)
+        return;
+    if (!m_grade->FindStationRetag(Session::instance().StationID))
+        return;
+    m_stationLastRetag = m_grade->LastRetag();
+    m_stationRetagFound = true;
+}
+
+void frmPrintParms::RefreshControls() {
+    PrintParmsState state;
+    state.runMode = m_runMode;
+    state.gradeId = m_grade->GradeId();
+    state.gradeChanged = m_grade->IsChanged();
+    state.labelFormatFile = m_grade->LabelFormatFile();
+    state.prizedCompanyText = ui->txtPrizedCompany->text();
+    state.prizedGradeText = ui->txtPrizedGrade->text();
+    state.stageId = m_stage->PrizedHeaderStageId();
+    state.stagePrizingStatus = m_stage->PrizingStatus();
+    state.profileRows = ui->fpcContainerProfile->RowCount();
+    state.profileSelectedIndex = ui->fpcContainerProfile->SelectedIndex();
+    state.printerRows = ui->cboPrinters->count();
+    state.copiesText = ui->txtCopies->text();
+    state.setLastRetagText = ui->txtSetLastRetag->text();
+    state.stationRetagFound = m_stationRetagFound;
+    state.stationLastRetag = m_stationLastRetag;
+    state.startCaseNote = m_startCaseNote;
+    const PrintParmsControls c = ApplyRefreshRules(state);
+
+    if (!c.gradeLookupEnabled)
+        ui->cmdGradeLookup->setEnabled(false);
+    ui->cmdSave->setEnabled(c.saveEnabled);
+    ui->cmdSet->setEnabled(c.setEnabled);
+    ui->cmdAdd->setEnabled(c.addEnabled);
+    ui->cmdPrint->setEnabled(c.printEnabled);
+    ui->cmdStemLabel->setEnabled(c.stemLabelEnabled);
+    ui->cmdSample->setEnabled(c.sampleEnabled);
+    ui->frPrintParms->setEnabled(c.printFrameEnabled);
+    ui->frPrintParms->setTitle(c.printFrameCaption);
+    SetTextColour(ui->lblFormat, c.formatLabelRed ? Qt::red : Qt::black);
+    for (QWidget* retag :
+         {static_cast<QWidget*>(ui->lblLastRetagPrinted),
+          static_cast<QWidget*>(ui->txtLastRetagPrinted),
+          static_cast<QWidget*>(ui->lblSetLastRetag), static_cast<QWidget*>(ui->txtSetLastRetag),
+          static_cast<QWidget*>(ui->cmdSet)})
+        retag->setVisible(c.retagShown);
+}
+
+// --- Closing -------------------------------------------------------------------------------
+
+// Close, Escape and the window's close control all end here, once.
+void frmPrintParms::done(int result) {
+    if (!m_unloaded) {
+        m_unloaded = true;
+        Guarded(this, [this] { Form_Unload(); });
+    }
+    QDialog::done(result);
+}
+
+void frmPrintParms::Form_Unload() {
+    if (m_grade->GradeId() != 0 && m_grade->IsChanged() &&
+        MessageBox::Show(QStringLiteral("You have made changes.  Would you like to save them?"),
+                         MsgButtons::YesNo, MsgIcon::Question, QStringLiteral("Save Changes?"),
+                         this) == MsgAnswer::Yes) {
+        m_grade->Save();
+    }
+}
+
+// --- Grade label data and case numbers -----------------------------------------------------
+
+// A label data box changed: the grade takes its text unless the screen itself filled it.
+void frmPrintParms::LabelDataChanged(QLineEdit* box, const QString& column,
+                                     const QString& gradeValue) {
+    const QString text = TrimBlanks(box->text());
+    if (!m_filling && text != gradeValue)
+        m_grade->SetValue(column, text);
+    RefreshControls();
+}
+
+void frmPrintParms::EndCase() {
+    const std::optional<int> startCase = WholeNumber(ui->txtStartCase->text());
+    const std::optional<int> howMany = WholeNumber(ui->txtHowMany->text());
+    if (startCase && howMany)
+        ui->txtEndCase->setText(QString::number(m_grade->EndCaseFor(*startCase, *howMany)));
+    RefreshControls();
+}
+
+void frmPrintParms::FirstCaseNumber() {
+    const QString text = TrimBlanks(ui->txtFirstCaseNo->text());
+    if (text.isEmpty())
+        return;
+    const std::optional<int> firstCase = WholeNumber(text);
+    if (!firstCase) {
+        // Not a number (pasted text): the stored number stands.
+        ui->txtFirstCaseNo->setText(QString::number(m_grade->FirstCaseNo()));
+    } else if (*firstCase != m_grade->FirstCaseNo()) {
+        m_grade->SetValue(QStringLiteral("FirstCaseNo"), QString::number(*firstCase));
+    }
+    RefreshControls();
+}
+
+void frmPrintParms::LastPrizedCase() {
+    const BusyScope busy;
+    ui->txtLastPrized->setText(
+        QString::number(m_grade->LastPrizedCase(ui->chkInProgress->isChecked())));
+}
+
+void frmPrintParms::cmdSet_Click() {
+    const std::optional<int> lastRetag = WholeNumber(ui->txtSetLastRetag->text());
+    if (!lastRetag)
+        return;
+    m_grade->SetLastRetag(*lastRetag);
+    LoadStationRetag();
+    ui->txtSetLastRetag->clear();
+    ui->txtLastRetagPrinted->setText(QString::number(m_stationLastRetag));
+    RefreshControls();
+}
+
+void frmPrintParms::cmdSave_Click() {
+    const BusyScope busy;
+    m_grade->Save();
+    m_grade->AcceptChanges();
+    RefreshControls();
+}
+
+void frmPrintParms::cmdBrowse_Click() {
+    QString labelFolder;
+    {
+        const BusyScope busy;
+        ProductionSettings settings;
+        settings.LoadWhere(QStringLiteral("ProductionSettingsId > 0"), 1);
+        labelFolder = settings.LabelFolder();
+    }
+    const QString chosen = FormatFileWithExtension(
+        FileDialog::GetOpenFileName(this, kFormatDialogTitle, labelFolder, kFormatDialogFilter));
+    if (chosen.isEmpty())
+        return;
+    if (chosen.size() > ui->txtLabelFormat->maxLength()) {
+        MessageBox::Show(QStringLiteral("The Path Of This Format File Is Longer Than %1 "
+                                        "Characters, Please Choose A File With A Shorter Path!")
+                             .arg(ui->txtLabelFormat->maxLength()),
+                         MsgButtons::Ok, MsgIcon::Exclamation, kFormatDialogTitle, this);
+        return;
+    }
+    ui->txtLabelFormat->setText(chosen);
+    m_grade->SetValue(QStringLiteral("LabelFormat"), chosen);
+    RefreshControls();
+}
+
+// --- Printing ------------------------------------------------------------------------------
+
+namespace {
+
+CasePrintSteps PrintSteps(Ui::frmPrintParms& ui) {
+    return {.focus =
+                [&ui](CasePrintField field) {
+                    QLineEdit* box = field == CasePrintField::StartCase ? ui.txtStartCase
+                                     : field == CasePrintField::HowMany ? ui.txtHowMany
+                                                                        : ui.txtCopies;
+                    if (box->isEnabled())
+                        box->setFocus();
+                },
+            .showEndCase = [&ui](const QString& endCase) { ui.txtEndCase->setText(endCase); }};
+}
+
+}  // namespace
+
+void frmPrintParms::cmdPrint_Click() {
+    CasePrintRun run(this, PrintSteps(*ui));
+    run.Print(*m_grade, PrintTarget(), PrintEntries());
+}
+
+void frmPrintParms::cmdSample_Click() {
+    CasePrintRun run(this, PrintSteps(*ui));
+    run.Sample(*m_grade, PrintTarget(), PrintEntries());
+}
+
+CasePrintTarget frmPrintParms::PrintTarget() const {
+    return {.stageCases = UseStageCases(m_runMode, m_stage->PrizingStatus()),
+            .stageId = m_stage->PrizedHeaderStageId(),
+            .stationId = Session::instance().StationID};
+}
+
+CasePrintEntries frmPrintParms::PrintEntries() const {
+    const Session& session = Session::instance();
+    CasePrintEntries entries;
+    entries.startCase = ui->txtStartCase->text();
+    entries.howMany = ui->txtHowMany->text();
+    entries.copies = ui->txtCopies->text();
+    entries.formatFile = ui->txtLabelFormat->text();
+    entries.printerName = ui->cboPrinters->currentText();
+    entries.printerListed = ui->cboPrinters->currentIndex() >= 0;
+    entries.containerProfileId = GetSelectedItemData(ui->fpcContainerProfile);
+    entries.datePacked = ui->dtDatePacked->date();
+    entries.dataSource = session.LabelDataSource;
+    entries.showDispatcher = session.ShowDispatcher;
+    return entries;
+}

@@ -1,0 +1,923 @@
+#include "CaseBarcode.h"
+#include "FileDialog.h"
+#include "FormServices.h"
+#include "MessageBox.h"
+#include "MultiColumnCombo.h"
+#include "PlantFixture.h"
+#include "Platform.h"
+#include "Printers.h"
+#include "PrintingTestSupport.h"
+#include "ScreenTest.h"
+#include "Session.h"
+#include "frmPrintParms.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+const QString kPdfEntry = QStringLiteral("PDF Folder");
+
+// The demo plant's grade stages (docs/admin.md), by what each one shows.
+enum DemoStage {
+    kPrizingNow = 1,          // RBH-805-11, header currently prizing, cases 1-40 in the stage
+    kReleasedWithHeader = 5,  // JTI-C2L-11, two profiles, sample suppressed, cases 5001-5020
+    kReleasedNoFormat = 6,    // JTI-X3F-11, no format file, no profile, no header
+    kPending = 8,             // ONL-B2O-11, run not released
+    kMissing = 9,             // RBH-803-10, run with information missing, three profiles
+    kJustFinished = 11,       // RBH-804-10, a STRIP grade, header just finished
+};
+
+// The print parameters screen over the demo plant, at station PACK1, with a printer list
+// of one system printer and the PDF entry (the default).
+class PrintParmsTest : public DemoPlantScreenTest {
+protected:
+    void SetUp() override {
+        DemoPlantScreenTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        Session::instance().StationID = StationId(QStringLiteral("PACK1"));
+        Printers::setTestPrinters({QStringLiteral("Zebra"), kPdfEntry}, kPdfEntry);
+    }
+
+    int StationId(const QString& code) const {
+        return db
+            ->Scalar(QStringLiteral("SELECT StationID FROM station WHERE StationCode = ?"), {code})
+            .toInt();
+    }
+    int GradeId(const QString& code) const {
+        return db->Scalar(QStringLiteral("SELECT GradeId FROM grade WHERE GradeCode = ?"), {code})
+            .toInt();
+    }
+    int GradeOfStage(int stageId) const {
+        return db
+            ->Scalar(QStringLiteral(
+                         "SELECT GradeId FROM prizedheaderstage WHERE PrizedHeaderStageId = ?"),
+                     {stageId})
+            .toInt();
+    }
+    int CaseCount(int gradeId, int first, int last) const {
+        return db
+            ->Scalar(QStringLiteral("SELECT COUNT(*) FROM container WHERE GradeId = ? AND "
+                                    "ContainerNumber BETWEEN ? AND ?"),
+                     {gradeId, first, last})
+            .toInt();
+    }
+    int AllCases() const {
+        return db->Scalar(QStringLiteral("SELECT COUNT(*) FROM container")).toInt();
+    }
+
+    static frmPrintParms& OpenStage(int stageId,
+                                    const QString& text1 = QStringLiteral("RESTRICTED")) {
+        ScreenParms parms;
+        parms.Text1 = text1;
+        parms.Id1 = stageId;
+        return Open<frmPrintParms>(parms);
+    }
+    static frmPrintParms& OpenGrade(int gradeId) {
+        ScreenParms parms;
+        parms.Id1 = gradeId;
+        return Open<frmPrintParms>(parms);
+    }
+
+    static QString Text(const char* box) { return Find<QLineEdit>(box)->text(); }
+    static bool Enabled(const char* control) { return Find<QWidget>(control)->isEnabled(); }
+    // Shown on the open screen (its own flag, whatever its parents show).
+    static bool Shown(const char* control) { return !Find<QWidget>(control)->isHidden(); }
+    static MultiColumnCombo* Profiles() { return Find<MultiColumnCombo>("fpcContainerProfile"); }
+    static QStringList ProfileRows() {
+        QStringList rows;
+        for (int row = 0; row < Profiles()->RowCount(); ++row)
+            rows << Profiles()->RowText(row);
+        return rows;
+    }
+    // The box loses the focus to the next control, as the Tab key moves it.
+    static void Leave(const char* box) {
+        QLineEdit* edit = Find<QLineEdit>(box);
+        edit->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(edit, Qt::Key_Tab);
+    }
+};
+
+// --- Opening ---------------------------------------------------------------------------
+
+class PrintParmsOpening : public PrintParmsTest {};
+
+TEST_P(PrintParmsOpening, RunModeShowsTheStageItsRunAndItsPrintValues) {
+    const QString format = qEnvironmentVariable("TOLVANE_SOURCE_DIR") + "/labels/StandardCase.btw";
+    frmPrintParms& screen = OpenStage(kReleasedWithHeader, QStringLiteral("restricted"));
+
+    EXPECT_TRUE(screen.RunMode());
+    EXPECT_EQ(screen.windowTitle(), "Print Case Labels");
+    EXPECT_EQ(Text("txtGradeCode"), "JTI C2L LIGHT");  // the stage's shown grade code
+    EXPECT_EQ(Find<QLabel>("lblGradeInfo")->text(), "JTI - 2011 - Cutters, light (LEAF)");
+    EXPECT_EQ(Text("txtPrizedCompany"), "JTI");
+    EXPECT_EQ(Text("txtPrizedGrade"), "C2L");
+    EXPECT_EQ(Text("txtLabelFormat"), format);
+    EXPECT_EQ(Text("txtFirstCaseNo"), "5001");
+    EXPECT_EQ(Text("txtLastPrized"), "5020");
+    EXPECT_FALSE(Find<QCheckBox>("chkInProgress")->isChecked());
+    EXPECT_FALSE(Shown("txtFirstRunCase"));
+    EXPECT_FALSE(Shown("lblFirstRunCase"));
+    EXPECT_FALSE(Shown("txtSetLastRetag"));  // no retag record of PACK1 for the grade
+    EXPECT_EQ(Find<QLabel>("lblStatus")->text(), "NOT Currently Prizing");
+    EXPECT_EQ(Find<QDateEdit>("dtDatePacked")->date(), QDate(2011, 10, 4));  // the run's date
+    EXPECT_EQ(Find<QDateEdit>("dtDatePacked")->displayFormat(), "yyyy/MM/dd");
+    EXPECT_EQ(ProfileRows(), QStringList({"SELECT", "G=210.00 KG T=10.00 KG N=200.00 KG",
+                                          "G=40.50 LB T=0.50 LB N=40.00 LB"}));
+    EXPECT_EQ(Profiles()->SelectedIndex(), 1);  // the stage's profile
+    EXPECT_EQ(Find<QComboBox>("cboPrinters")->currentText(), kPdfEntry);
+    EXPECT_EQ(Text("txtCopies"), "2");
+    EXPECT_EQ(Text("txtStartCase"), "5021");      // the case after the last prized one
+    EXPECT_EQ(Text("txtHowMany").trimmed(), "");  // the focus box: selected blanks
+    EXPECT_EQ(Text("txtEndCase"), "");
+
+    EXPECT_FALSE(Enabled("cmdGradeLookup"));
+    EXPECT_FALSE(Enabled("cmdSave"));
+    EXPECT_TRUE(Enabled("cmdAdd"));
+    EXPECT_TRUE(Enabled("cmdPrint"));
+    EXPECT_TRUE(Enabled("cmdStemLabel"));
+    EXPECT_FALSE(Shown("cmdSample"));  // the grade's samples are suppressed
+    EXPECT_FALSE(Shown("cmdBarTender"));
+    EXPECT_EQ(Find<QGroupBox>("frPrintParms")->title(), "Print Parameters");
+    EXPECT_TRUE(MessageBox::shown().isEmpty());
+}
+
+TEST_P(PrintParmsOpening, AStageInARunPrizingNowStartsAtItsFirstCase) {
+    Session::instance().StationID = StationId(QStringLiteral("PACK2"));
+    OpenStage(kPrizingNow);
+
+    EXPECT_EQ(Find<QLabel>("lblStatus")->text(), "Currently Prizing");
+    EXPECT_TRUE(Shown("txtFirstRunCase"));
+    EXPECT_TRUE(Shown("lblFirstRunCase"));
+    EXPECT_EQ(Text("txtFirstRunCase"), "1");
+    EXPECT_EQ(Text("txtStartCase"), "1");
+    // The stage's cases belong to a run prizing now: counted only when asked for.
+    EXPECT_EQ(Text("txtLastPrized"), "0");
+    Click("chkInProgress");
+    EXPECT_EQ(Text("txtLastPrized"), "40");
+    Click("chkInProgress");
+    EXPECT_EQ(Text("txtLastPrized"), "0");
+    // PACK2's retag record of the grade.
+    for (const char* retag : {"lblLastRetagPrinted", "txtLastRetagPrinted", "lblSetLastRetag",
+                              "txtSetLastRetag", "cmdSet"})
+        EXPECT_TRUE(Shown(retag)) << retag;
+    EXPECT_EQ(Text("txtLastRetagPrinted"), "12");
+    EXPECT_EQ(ProfileRows(), QStringList({"G=210.00 KG T=10.00 KG N=200.00 KG"}));
+    EXPECT_EQ(Profiles()->SelectedIndex(), 0);
+}
+
+TEST_P(PrintParmsOpening, TheStatusLineTellsTheStateOfTheRun) {
+    PlantFixture plant{*db};
+    const int lostRun = plant.Stage(987654, GradeId("RBH-803-10"), 1);
+    const struct {
+        int stage;
+        const char* status;
+        QDate date;
+    } cases[] = {
+        {kPrizingNow, "Currently Prizing", QDate(2011, 10, 3)},
+        {kJustFinished, "Just Finished Prizing", QDate(2011, 9, 20)},
+        {kReleasedWithHeader, "NOT Currently Prizing", QDate(2011, 10, 4)},
+        {kReleasedNoFormat, "Released To Prizing, Scheduled For 2011/10/04", QDate(2011, 10, 4)},
+        {kPending, "Scheduled For 2011/10/05, But Not Yet Released By Office", QDate(2011, 10, 5)},
+        {kMissing, "Scheduled For 2011/10/06, But Some Information Not Yet Entered By Office",
+         QDate(2011, 10, 6)},
+        {lostRun, "Scheduled For ", QDate(2012, 2, 29)},  // no such run: today stands
+    };
+    Platform::setTestToday(QDate(2012, 2, 29));
+    for (const auto& c : cases) {
+        OpenStage(c.stage);
+        EXPECT_EQ(Find<QLabel>("lblStatus")->text(), c.status) << "stage " << c.stage;
+        EXPECT_EQ(Find<QDateEdit>("dtDatePacked")->date(), c.date) << "stage " << c.stage;
+    }
+}
+
+TEST_P(PrintParmsOpening, FreeModeShowsTheGradeForAnyRun) {
+    Platform::setTestToday(QDate(2012, 2, 29));
+    frmPrintParms& screen = OpenGrade(GradeId("RBH-803-10"));
+
+    EXPECT_FALSE(screen.RunMode());
+    EXPECT_EQ(Text("txtGradeCode"), "RBH-803-10");
+    EXPECT_EQ(Find<QLabel>("lblGradeInfo")->text(), "RBH - 2010 - Lemon leaf, heavy body (LEAF)");
+    EXPECT_EQ(Find<QLabel>("lblStatus")->text(), "");
+    EXPECT_EQ(Find<QDateEdit>("dtDatePacked")->date(), QDate(2012, 2, 29));
+    EXPECT_TRUE(Enabled("cmdGradeLookup"));
+    EXPECT_FALSE(Shown("txtFirstRunCase"));
+    EXPECT_FALSE(Shown("lblFirstRunCase"));
+    EXPECT_EQ(Text("txtLastRetagPrinted"), "250");  // PACK1's retag record of the grade
+    EXPECT_EQ(Text("txtStartCase"), "12161");
+    EXPECT_EQ(Text("txtCopies"), "");
+
+    // "SELECT" first among three profiles; Copies still empty.
+    EXPECT_EQ(ProfileRows().size(), 4);
+    EXPECT_EQ(ProfileRows().first(), "SELECT");
+    EXPECT_EQ(Profiles()->SelectedIndex(), 0);
+    EXPECT_FALSE(Enabled("cmdPrint"));
+    EXPECT_FALSE(Enabled("cmdStemLabel"));
+    EXPECT_FALSE(Enabled("cmdSample"));
+
+    Type("txtCopies", QStringLiteral("1"));
+    EXPECT_FALSE(Enabled("cmdPrint"));  // "SELECT" is still chosen
+    EXPECT_TRUE(Enabled("cmdStemLabel"));
+    EXPECT_FALSE(Enabled("cmdSample"));
+
+    Profiles()->SelectRow(2);
+    EXPECT_TRUE(Enabled("cmdPrint"));
+    EXPECT_TRUE(Enabled("cmdSample"));
+
+    Find<QLineEdit>("txtCopies")->clear();
+    EXPECT_FALSE(Enabled("cmdPrint"));
+    EXPECT_FALSE(Enabled("cmdStemLabel"));
+    EXPECT_TRUE(Enabled("cmdSample"));
+}
+
+INSTANTIATE_ON_BOTH_ENGINES(PrintParmsOpening);
+
+class PrintParmsScreen : public PrintParmsTest {};
+
+TEST_P(PrintParmsScreen, ControlsCarryTheirCaptionsLimitsAndLook) {
+    frmPrintParms& screen = OpenStage(kMissing);
+    const struct {
+        const char* name;
+        const char* caption;
+    } captions[] = {
+        {"lblGradeCode", "Grade Code:"},
+        {"lblPrizedCompany", "Prized Company:"},
+        {"lblPrizedGrade", "Prized Grade:"},
+        {"lblFormat", "Format:"},
+        {"lblFirstCaseNo", "First Case No. This Season:"},
+        {"lblLastPrizedCase", "Last Prized Case:"},
+        {"lblFirstRunCase", "First Case In Run:"},
+        {"lblLastRetagPrinted", "Last Retag Printed:"},
+        {"lblSetLastRetag", "Set Last Retag:"},
+        {"lblContainerProfile", "Case Profile:"},
+        {"lblPrinter", "Print On:"},
+        {"lblDatePacked", "Date Packed:"},
+        {"lblCopies", "Copies:"},
+        {"lblStartCase", "Start Case:"},
+        {"lblHowMany", "How Many:"},
+        {"lblEndCase", "End Case:"},
+    };
+    for (const auto& c : captions)
+        EXPECT_EQ(Find<QLabel>(c.name)->text(), c.caption) << c.name;
+    const struct {
+        const char* name;
+        const char* caption;
+    } buttons[] = {{"cmdBrowse", "S&elect"},
+                   {"cmdSet", "Se&t"},
+                   {"cmdSave", "&Save"},
+                   {"cmdAdd", "&Add"},
+                   {"cmdPrint", "&Print"},
+                   {"cmdSample", "Sa&mple"},
+                   {"cmdStemLabel", "S&tem Label"},
+                   {"cmdBarTender", "&BarTender"},
+                   {"cmdClose", "&Close"},
+                   {"chkInProgress", "Include Runs In Progress"}};
+    for (const auto& c : buttons)
+        EXPECT_EQ(Find<QAbstractButton>(c.name)->text(), c.caption) << c.name;
+    EXPECT_EQ(Find<QAbstractButton>("cmdGradeLookup")->text(), "");
+    EXPECT_FALSE(Find<QAbstractButton>("cmdGradeLookup")->icon().isNull());
+    EXPECT_EQ(Find<QGroupBox>("frGradeInfo")->title(), "Grade Information");
+
+    const struct {
+        const char* name;
+        int maxLength;
+        bool readOnly;
+        bool tabStop;
+    } boxes[] = {
+        {"txtGradeCode", 15, true, false},      {"txtPrizedCompany", 3, true, true},
+        {"txtPrizedGrade", 15, true, true},     {"txtLabelFormat", 128, true, true},
+        {"txtFirstCaseNo", 6, false, true},     {"txtLastPrized", 32767, true, false},
+        {"txtFirstRunCase", 32767, true, true}, {"txtLastRetagPrinted", 32767, true, true},
+        {"txtSetLastRetag", 6, false, true},    {"txtCopies", 5, false, true},
+        {"txtStartCase", 6, false, true},       {"txtHowMany", 6, false, true},
+        {"txtEndCase", 32767, true, false},
+    };
+    const QColor grey = Find<QLineEdit>("txtGradeCode")->palette().color(QPalette::Base);
+    const QColor white = Find<QLineEdit>("txtHowMany")->palette().color(QPalette::Base);
+    EXPECT_NE(grey, white);
+    for (const auto& b : boxes) {
+        QLineEdit* box = Find<QLineEdit>(b.name);
+        EXPECT_EQ(box->maxLength(), b.maxLength) << b.name;
+        EXPECT_EQ(box->isReadOnly(), b.readOnly) << b.name;
+        EXPECT_EQ(box->palette().color(QPalette::Base), b.readOnly ? grey : white) << b.name;
+        EXPECT_EQ((box->focusPolicy() & Qt::TabFocus) != 0, b.tabStop) << b.name;
+    }
+    EXPECT_TRUE(Find<QDateEdit>("dtDatePacked")->calendarPopup());
+    EXPECT_EQ(Find<QLabel>("lblFormat")->palette().color(QPalette::WindowText), QColor(Qt::black));
+    EXPECT_FALSE(screen.isHidden());
+}
+
+TEST_P(PrintParmsScreen, TabMovesThroughTheScreenInReadingOrder) {
+    frmPrintParms& screen = OpenGrade(GradeId("RBH-803-10"));
+    ASSERT_TRUE(Activate(&screen));
+    // Hidden and disabled controls are passed over (here: the first case in run, Set,
+    // Save, Print with Copies empty, Sample and Stem Label while "SELECT" is chosen,
+    // BarTender); the grey boxes of the screen's own numbers are not stops.
+    const QStringList expected = {
+        "cmdGradeLookup",  "txtPrizedCompany",    "txtPrizedGrade", "txtLabelFormat",
+        "cmdBrowse",       "txtFirstCaseNo",      "chkInProgress",  "txtLastRetagPrinted",
+        "txtSetLastRetag", "fpcContainerProfile", "cmdAdd",         "cboPrinters",
+        "dtDatePacked",    "txtCopies",           "txtStartCase",   "txtHowMany",
+        "cmdClose",        "cmdGradeLookup"};
+    Find<QWidget>("cmdGradeLookup")->setFocus(Qt::TabFocusReason);
+    QStringList visited;
+    for (int presses = 0; presses < 40 && visited.size() < expected.size(); ++presses) {
+        // The named control that holds the focus (a date edit's is its inner line edit).
+        QWidget* focus = QApplication::focusWidget();
+        while (focus && !expected.contains(focus->objectName()))
+            focus = focus->parentWidget();
+        ASSERT_NE(focus, nullptr) << QApplication::focusWidget()->objectName().toStdString();
+        // The date edit's Tab first walks its year, month and day.
+        if (visited.isEmpty() || visited.last() != focus->objectName())
+            visited << focus->objectName();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    EXPECT_EQ(visited, expected);
+}
+
+TEST_P(PrintParmsScreen, TheOpeningFocusIsHowMany) {
+    frmPrintParms& screen = OpenStage(kReleasedWithHeader);
+    ASSERT_TRUE(Activate(&screen));
+    EXPECT_TRUE(Find<QLineEdit>("txtHowMany")->hasFocus());
+}
+
+TEST_P(PrintParmsScreen, EnterPressesNoButton) {
+    frmPrintParms& screen = OpenStage(kReleasedWithHeader);
+    ASSERT_TRUE(Activate(&screen));
+    const int cases = AllCases();
+    Type("txtHowMany", QStringLiteral("5"));
+    for (const char* box : {"txtHowMany", "txtCopies", "txtStartCase"}) {
+        QTest::keyClick(Find<QLineEdit>(box), Qt::Key_Return);
+        QTest::keyClick(Find<QLineEdit>(box), Qt::Key_Enter);
+    }
+    EXPECT_TRUE(screen.isVisible());
+    EXPECT_EQ(AllCases(), cases);
+    EXPECT_TRUE(MessageBox::shown().isEmpty());
+}
+
+TEST_P(PrintParmsScreen, AStripGradeHasNoStemLabelAndOnlySaSeesBarTender) {
+    OpenStage(kJustFinished);
+    EXPECT_EQ(Find<QLabel>("lblStatus")->text(), "Just Finished Prizing");
+    EXPECT_FALSE(Shown("cmdStemLabel"));
+    EXPECT_FALSE(Shown("cmdBarTender"));
+
+    Session::instance().SystemAdministrator = true;  // what the login leaves for "sa"
+    OpenStage(kReleasedWithHeader);
+    EXPECT_TRUE(Shown("cmdStemLabel"));
+    EXPECT_TRUE(Shown("cmdBarTender"));
+}
+
+TEST_P(PrintParmsScreen, AGradeWithoutFormatFileCannotPrintUntilOneIsSelected) {
+    Platform::setTestToday(QDate(2012, 2, 29));
+    OpenStage(kReleasedNoFormat);
+    QGroupBox* frame = Find<QGroupBox>("frPrintParms");
+    EXPECT_FALSE(frame->isEnabled());
+    EXPECT_EQ(frame->title(), "YOU MUST SELECT A FORMAT FILE (ABOVE) BEFORE PRINTING LABELS");
+    EXPECT_EQ(Find<QLabel>("lblFormat")->palette().color(QPalette::WindowText), QColor(Qt::red));
+    for (const char* command : {"cmdPrint", "cmdSample", "cmdStemLabel"})
+        EXPECT_FALSE(Enabled(command)) << command;
+    EXPECT_FALSE(Find<QLineEdit>("txtHowMany")->isEnabled());
+    EXPECT_EQ(Profiles()->RowCount(), 0);  // no profile for the grade
+
+    const QString format = qEnvironmentVariable("TOLVANE_SOURCE_DIR") + "/labels/StandardCase.btw";
+    FileDialog::setNextFileName(format);
+    Click("cmdBrowse");
+    EXPECT_EQ(Text("txtLabelFormat"), format);
+    EXPECT_TRUE(frame->isEnabled());
+    EXPECT_EQ(frame->title(), "Print Parameters");
+    EXPECT_EQ(Find<QLabel>("lblFormat")->palette().color(QPalette::WindowText), QColor(Qt::black));
+    EXPECT_TRUE(Enabled("cmdSave"));
+    // In a run the print commands need no profile row of their own.
+    EXPECT_TRUE(Enabled("cmdPrint"));
+    EXPECT_TRUE(Enabled("cmdSample"));
+}
+
+TEST_P(PrintParmsScreen, NoPrinterInstalled) {
+    Printers::setTestPrinters({}, QString());
+    // Free mode: nothing can print.
+    OpenGrade(GradeId("ONL-B2O-11"));
+    Type("txtCopies", QStringLiteral("1"));
+    EXPECT_EQ(Find<QComboBox>("cboPrinters")->count(), 0);
+    EXPECT_FALSE(Enabled("cmdPrint"));
+    EXPECT_FALSE(Enabled("cmdSample"));
+    // A stage whose run misses information: the same.
+    OpenStage(kMissing);
+    Profiles()->SelectRow(1);
+    EXPECT_FALSE(Enabled("cmdPrint"));
+    // Any other stage follows the other rules; Print then says there is no printer and
+    // creates nothing.
+    OpenStage(kReleasedWithHeader);
+    EXPECT_TRUE(Enabled("cmdPrint"));
+    const int cases = AllCases();
+    Type("txtHowMany", QStringLiteral("5"));
+    Click("cmdPrint");
+    EXPECT_EQ(LastMessage().text, "There Is No Printer To Print On!");
+    EXPECT_EQ(LastMessage().title, "Can't Print!");
+    EXPECT_EQ(AllCases(), cases);
+}
+
+TEST_P(PrintParmsScreen, ThePrinterListSelectsTheDefaultPrinter) {
+    const struct {
+        QStringList names;
+        QString defaultName;
+        int selected;
+    } cases[] = {
+        {{"Zebra", "Laser", "PDF Folder"}, "Laser", 1},
+        {{"Zebra", "Laser"}, "", 0},
+        {{"Zebra", "Laser"}, "laser", 0},  // names compare exactly
+        {{}, "Laser", -1},
+    };
+    for (const auto& c : cases) {
+        Printers::setTestPrinters(c.names, c.defaultName);
+        OpenStage(kReleasedWithHeader);
+        QComboBox* printers = Find<QComboBox>("cboPrinters");
+        QStringList listed;
+        for (int i = 0; i < printers->count(); ++i)
+            listed << printers->itemText(i);
+        EXPECT_EQ(listed, c.names);
+        EXPECT_EQ(printers->currentIndex(), c.selected) << c.defaultName.toStdString();
+    }
+}
+
+TEST_P(PrintParmsScreen, TheCaseNumberBoxesTakeDigitsOnly) {
+    frmPrintParms& screen = OpenStage(kReleasedWithHeader);
+    ASSERT_TRUE(Activate(&screen));
+    for (const char* box :
+         {"txtCopies", "txtStartCase", "txtHowMany", "txtFirstCaseNo", "txtSetLastRetag"}) {
+        QLineEdit* edit = Find<QLineEdit>(box);
+        edit->clear();
+        edit->setFocus(Qt::TabFocusReason);
+        Type(box, QStringLiteral("a1-b2 .3%;'\"4"));
+        EXPECT_EQ(edit->text(), QStringLiteral("1234").left(edit->maxLength())) << box;
+        Type(box, QStringLiteral("99999999"));
+        EXPECT_EQ(edit->text().size(), edit->maxLength()) << box;
+    }
+}
+
+TEST_P(PrintParmsScreen, EndCaseFollowsStartCaseAndHowManyWhenTheyAreLeft) {
+    frmPrintParms& screen = OpenStage(kReleasedWithHeader);
+    ASSERT_TRUE(Activate(&screen));
+    Find<QLineEdit>("txtEndCase")->setText(QStringLiteral("7"));
+    Leave("txtStartCase");  // How Many blank: End Case stays
+    EXPECT_EQ(Text("txtEndCase"), "7");
+
+    Type("txtHowMany", QStringLiteral("10"));
+    Leave("txtHowMany");
+    EXPECT_EQ(Text("txtEndCase"), "5030");
+
+    QLineEdit* start = Find<QLineEdit>("txtStartCase");
+    start->setFocus(Qt::TabFocusReason);  // all of it selected: typing replaces it
+    Type("txtStartCase", QStringLiteral("000123"));
+    Leave("txtStartCase");
+    EXPECT_EQ(Text("txtEndCase"), "132");
+}
+
+TEST_P(PrintParmsScreen, FirstCaseNumberOfTheSeasonIsSavedOrAskedAboutOnClosing) {
+    const int grade = GradeOfStage(kReleasedWithHeader);
+    frmPrintParms& screen = OpenStage(kReleasedWithHeader);
+    ASSERT_TRUE(Activate(&screen));
+    QLineEdit* first = Find<QLineEdit>("txtFirstCaseNo");
+
+    first->clear();
+    Leave("txtFirstCaseNo");  // blank: the stored number stands
+    EXPECT_FALSE(Enabled("cmdSave"));
+    first->setText(QStringLiteral("5;1"));  // pasted text is no number
+    Leave("txtFirstCaseNo");
+    EXPECT_EQ(first->text(), "5001");
+    EXPECT_FALSE(Enabled("cmdSave"));
+    first->setText(QStringLiteral("5001"));
+    Leave("txtFirstCaseNo");
+    EXPECT_FALSE(Enabled("cmdSave"));
+
+    first->setText(QStringLiteral("6001"));
+    Leave("txtFirstCaseNo");
+    EXPECT_TRUE(Enabled("cmdSave"));
+    Click("cmdSave");
+    EXPECT_FALSE(Enabled("cmdSave"));
+    EXPECT_EQ(db->Scalar("SELECT FirstCaseNo FROM grade WHERE GradeId = ?", {grade}).toInt(), 6001);
+
+    // Changed again and closed: No keeps the database as it is.
+    first->setText(QStringLiteral("7001"));
+    Leave("txtFirstCaseNo");
+    AnswerNext(MsgAnswer::No);
+    Click("cmdClose");
+    EXPECT_FALSE(screen.isVisible());
+    const ShownMessage asked = LastMessage();
+    EXPECT_EQ(asked.text, "You have made changes.  Would you like to save them?");
+    EXPECT_EQ(asked.title, "Save Changes?");
+    EXPECT_EQ(asked.buttons, MsgButtons::YesNo);
+    EXPECT_EQ(asked.icon, MsgIcon::Question);
+    EXPECT_EQ(db->Scalar("SELECT FirstCaseNo FROM grade WHERE GradeId = ?", {grade}).toInt(), 6001);
+}
+
+TEST_P(PrintParmsScreen, EscapeClosesAndYesSavesTheChosenFormatFile) {
+    const int grade = GradeOfStage(kReleasedNoFormat);
+    QTemporaryDir folder;
+    // A hostile file name: quotes, %, ;, brackets and blanks.
+    const QString chosen = folder.filePath("Lemon's \"100%\"; [A] label.btw");
+    ASSERT_TRUE(QFile::copy(qEnvironmentVariable("TOLVANE_SOURCE_DIR") + "/labels/StandardCase.btw",
+                            chosen));
+    frmPrintParms& screen = OpenStage(kReleasedNoFormat);
+    ASSERT_TRUE(Activate(&screen));
+
+    FileDialog::setNextFileName(QString());  // cancelled: nothing changes
+    Click("cmdBrowse");
+    EXPECT_EQ(Text("txtLabelFormat"), "");
+    EXPECT_FALSE(Enabled("cmdSave"));
+
+    FileDialog::setNextFileName(chosen.chopped(4));  // typed without its extension
+    Click("cmdBrowse");
+    EXPECT_EQ(Text("txtLabelFormat"), chosen);
+
+    AnswerNext(MsgAnswer::Yes);
+    QTest::keyClick(&screen, Qt::Key_Escape);
+    EXPECT_FALSE(screen.isVisible());
+    EXPECT_EQ(LastMessage().title, "Save Changes?");
+    EXPECT_EQ(db->Scalar("SELECT LabelFormatFile FROM grade WHERE GradeId = ?", {grade}).toString(),
+              chosen);
+}
+
+TEST_P(PrintParmsScreen, AFormatFilePathLongerThanTheBoxIsRefused) {
+    OpenStage(kReleasedNoFormat);
+    const QString tooLong = "/labels/" + QString(121, u'x') + ".btw";  // 133 characters
+    FileDialog::setNextFileName(tooLong);
+    Click("cmdBrowse");
+    EXPECT_EQ(LastMessage().title, "Select Case Label Format File");
+    EXPECT_EQ(Text("txtLabelFormat"), "");
+    EXPECT_FALSE(Enabled("cmdSave"));
+}
+
+TEST_P(PrintParmsScreen, ClosingWithoutChangesAsksNothing) {
+    frmPrintParms& screen = OpenStage(kReleasedWithHeader);
+    Click("cmdClose");
+    EXPECT_FALSE(screen.isVisible());
+    EXPECT_TRUE(MessageBox::shown().isEmpty());
+}
+
+TEST_P(PrintParmsScreen, SetStoresTheStationsLastRetag) {
+    OpenStage(kMissing);  // RBH-803-10: PACK1's last retag is 250
+    const int grade = GradeOfStage(kMissing);
+    EXPECT_EQ(Text("txtLastRetagPrinted"), "250");
+    EXPECT_FALSE(Enabled("cmdSet"));
+    Type("txtSetLastRetag", QStringLiteral("250"));
+    EXPECT_FALSE(Enabled("cmdSet"));
+    Find<QLineEdit>("txtSetLastRetag")->clear();
+    Type("txtSetLastRetag", QStringLiteral("300"));
+    EXPECT_TRUE(Enabled("cmdSet"));
+
+    Click("cmdSet");
+    EXPECT_EQ(Text("txtSetLastRetag"), "");
+    EXPECT_EQ(Text("txtLastRetagPrinted"), "300");
+    EXPECT_FALSE(Enabled("cmdSet"));
+    EXPECT_EQ(db->Scalar("SELECT LastRetag FROM stationretag WHERE GradeId = ? AND StationId = ?",
+                         {grade, StationId(QStringLiteral("PACK1"))})
+                  .toInt(),
+              300);
+    EXPECT_FALSE(Enabled("cmdSave"));  // the retag is stored at once, not by Save
+}
+
+INSTANTIATE_ON_SQLITE(PrintParmsScreen);
+
+// --- Printing --------------------------------------------------------------------------
+
+// A PostgreSQL service for the dispatcher: pg_service.conf names the test database, the
+// password file holds the password; the label data source is the service name.
+class PgService {
+public:
+    PgService(const TestDatabase& db, const QString& name) {
+        QFile service(m_folder.filePath(QStringLiteral("pg_service.conf")));
+        service.open(QIODevice::WriteOnly);
+        service.write(QStringLiteral("[%1]\nhost=%2\nport=%3\ndbname=%4\nuser=%5\n")
+                          .arg(name, qEnvironmentVariable("TOLVANE_TEST_PGHOST"),
+                               qEnvironmentVariable("TOLVANE_TEST_PGPORT"), db.Name(),
+                               db.AdminUser())
+                          .toUtf8());
+        service.close();
+        QFile pass(m_folder.filePath(QStringLiteral("pgpass")));
+        pass.open(QIODevice::WriteOnly);
+        pass.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        QString password = db.AdminPassword();
+        password.replace(u'\\', QStringLiteral("\\\\")).replace(u':', QStringLiteral("\\:"));
+        pass.write(
+            QStringLiteral("*:*:%1:%2:%3\n").arg(db.Name(), db.AdminUser(), password).toUtf8());
+        pass.close();
+        m_serviceFile = std::make_unique<ScopedEnv>("PGSERVICEFILE", service.fileName());
+        m_passFile = std::make_unique<ScopedEnv>("PGPASSFILE", pass.fileName());
+    }
+
+private:
+    QTemporaryDir m_folder;
+    std::unique_ptr<ScopedEnv> m_serviceFile;
+    std::unique_ptr<ScopedEnv> m_passFile;
+};
+
+// Printing into a PDF folder with the real dispatcher, from this test's database.
+class PrintParmsPrinting : public PrintParmsTest {
+protected:
+    void SetUp() override {
+        PrintParmsTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        m_pdfFolderEnv = std::make_unique<ScopedEnv>("QUILLON_PDF_DIR", m_pdfFolder.path());
+        QString dataSource = db->Name();
+        if (GetParam() == TestEngine::Postgres) {
+            dataSource = QStringLiteral("tolvane_parms_test");
+            m_service = std::make_unique<PgService>(*db, dataSource);
+        }
+        Session::instance().LabelDataSource = dataSource;
+    }
+    void TearDown() override {
+        m_service.reset();
+        m_pdfFolderEnv.reset();
+        PrintParmsTest::TearDown();
+    }
+
+    QStringList Pdfs() const { return FilesIn(m_pdfFolder.path()); }
+    QString LastPdf() const {
+        const QStringList files = Pdfs();
+        return files.isEmpty() ? QString() : m_pdfFolder.filePath(files.last());
+    }
+    // The barcodes the label view gives the grade's cases of a range, in case order.
+    QStringList ViewBarcodes(int gradeId, int first, int last) const {
+        QSqlQuery query(db->Admin());
+        query.prepare(
+            QStringLiteral("SELECT CaseBarcode FROM vprizedcaselabel WHERE GradeId = ? "
+                           "AND ContainerNumber BETWEEN ? AND ? ORDER BY "
+                           "ContainerNumber"));
+        query.addBindValue(gradeId);
+        query.addBindValue(first);
+        query.addBindValue(last);
+        EXPECT_TRUE(query.exec());
+        QStringList barcodes;
+        while (query.next())
+            barcodes << query.value(0).toString();
+        return barcodes;
+    }
+    // Each barcode as often as the copies: what the pages of a job decode to.
+    static QList<QStringList> Pages(const QStringList& barcodes, int copies) {
+        QList<QStringList> pages;
+        for (const QString& barcode : barcodes)
+            for (int i = 0; i < copies; ++i)
+                pages << QStringList{barcode};
+        return pages;
+    }
+
+    QTemporaryDir m_pdfFolder;
+    std::unique_ptr<ScopedEnv> m_pdfFolderEnv;
+    std::unique_ptr<PgService> m_service;
+};
+
+TEST_P(PrintParmsPrinting, PrintCreatesTheRangeOnceAndPrintsEachCaseTwice) {
+    const int grade = GradeOfStage(kReleasedWithHeader);
+    const int stationId = StationId(QStringLiteral("PACK1"));
+    OpenStage(kReleasedWithHeader);
+    Type("txtHowMany", QStringLiteral("5"));
+    Click("cmdPrint");
+
+    EXPECT_TRUE(MessageBox::shown().isEmpty()) << LastMessage().text.toStdString();
+    EXPECT_EQ(Text("txtEndCase"), "5025");
+    EXPECT_EQ(CaseCount(grade, 5021, 5025), 5);
+    // Cases of the run's grade stage, at this station.
+    EXPECT_EQ(db->Scalar("SELECT COUNT(*) FROM container WHERE GradeId = ? AND ContainerNumber "
+                         "BETWEEN 5021 AND 5025 AND PrizedHeaderStageId = ? AND StationId = ?",
+                         {grade, int(kReleasedWithHeader), stationId})
+                  .toInt(),
+              5);
+    ASSERT_EQ(Pdfs().size(), 1);
+    const QString pdf = LastPdf();
+    EXPECT_EQ(PdfPageCount(pdf), 10);
+    const QStringList barcodes = ViewBarcodes(grade, 5021, 5025);
+    ASSERT_EQ(barcodes.size(), 5);
+    EXPECT_EQ(DecodePdfBarcodes(pdf), Pages(barcodes, 2));
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(CaseBarcode::CaseNumber(barcodes[i]), 5021 + i);
+    // The fields keep their values.
+    EXPECT_EQ(Text("txtStartCase"), "5021");
+    EXPECT_EQ(Text("txtHowMany"), "5");
+
+    // The same range again: no case is created, the same labels print.
+    const int before = AllCases();
+    Click("cmdPrint");
+    EXPECT_EQ(AllCases(), before);
+    EXPECT_EQ(CaseCount(grade, 5021, 5025), 5);
+    ASSERT_EQ(Pdfs().size(), 2);
+    EXPECT_EQ(DecodePdfBarcodes(LastPdf()), Pages(barcodes, 2));
+    EXPECT_TRUE(MessageBox::shown().isEmpty());
+}
+
+TEST_P(PrintParmsPrinting, FreeModeAndARunMissingInformationCreateCasesOfTheGrade) {
+    Platform::setTestToday(QDate(2012, 2, 29));
+    const int grade = GradeId("ONL-B2O-11");  // a quote in its prized company code
+    OpenGrade(grade);
+    Find<QDateEdit>("dtDatePacked")->setDate(QDate(2012, 3, 1));
+    Type("txtCopies", QStringLiteral("1"));
+    Type("txtHowMany", QStringLiteral("2"));
+    Click("cmdPrint");
+    EXPECT_TRUE(MessageBox::shown().isEmpty()) << LastMessage().text.toStdString();
+    EXPECT_EQ(db->Scalar("SELECT COUNT(*) FROM container WHERE GradeId = ? AND "
+                         "PrizedHeaderStageId = 0 AND Copies = 1 AND DatePacked = '2012-03-01'",
+                         {grade})
+                  .toInt(),
+              2);
+    ASSERT_EQ(Pdfs().size(), 1);
+    const QList<QStringList> pages = DecodePdfBarcodes(LastPdf());
+    ASSERT_EQ(pages.size(), 2);
+    EXPECT_EQ(CaseBarcode::CompanyCode(pages[0].value(0)), "O'N");
+
+    const int missingGrade = GradeOfStage(kMissing);
+    OpenStage(kMissing);
+    Profiles()->SelectRow(1);
+    Find<QLineEdit>("txtStartCase")->setText(QStringLiteral("20001"));
+    Type("txtHowMany", QStringLiteral("1"));
+    Click("cmdPrint");
+    EXPECT_EQ(db->Scalar("SELECT PrizedHeaderStageId FROM container WHERE GradeId = ? AND "
+                         "ContainerNumber = 20001",
+                         {missingGrade})
+                  .toInt(),
+              0);
+    EXPECT_EQ(Pdfs().size(), 2);
+}
+
+TEST_P(PrintParmsPrinting, SixCopiesPrintAtOnceAndSevenAreAskedAbout) {
+    const int grade = GradeOfStage(kReleasedWithHeader);
+    OpenStage(kReleasedWithHeader);
+    Type("txtHowMany", QStringLiteral("1"));
+    QLineEdit* copies = Find<QLineEdit>("txtCopies");
+
+    copies->setText(QStringLiteral("6"));
+    Click("cmdPrint");
+    EXPECT_TRUE(MessageBox::shown().isEmpty());
+    ASSERT_EQ(Pdfs().size(), 1);
+    EXPECT_EQ(PdfPageCount(LastPdf()), 6);
+
+    copies->setText(QStringLiteral("7"));
+    Find<QLineEdit>("txtStartCase")->setText(QStringLiteral("5030"));
+    Click("cmdPrint");  // No is the default answer
+    const ShownMessage asked = LastMessage();
+    EXPECT_EQ(asked.text, "Number Of Copies Is Higher Than 6, Are You Sure?");
+    EXPECT_EQ(asked.title, "Confirm Copies");
+    EXPECT_EQ(asked.buttons, MsgButtons::YesNo);
+    EXPECT_EQ(asked.icon, MsgIcon::Question);
+    EXPECT_EQ(asked.defaultButton, MsgAnswer::No);
+    EXPECT_EQ(CaseCount(grade, 5030, 5030), 0);
+    EXPECT_EQ(Pdfs().size(), 1);
+
+    AnswerNext(MsgAnswer::Yes);
+    Click("cmdPrint");
+    EXPECT_EQ(CaseCount(grade, 5030, 5030), 1);
+    ASSERT_EQ(Pdfs().size(), 2);
+    EXPECT_EQ(PdfPageCount(LastPdf()), 7);
+}
+
+TEST_P(PrintParmsPrinting, RefusedEntriesCreateAndPrintNothing) {
+    frmPrintParms& screen = OpenStage(kReleasedWithHeader);
+    ASSERT_TRUE(Activate(&screen));
+    const struct {
+        const char* startCase;
+        const char* howMany;
+        const char* copies;
+        const char* message;
+        const char* focus;
+    } cases[] = {
+        {"5021", "", "2", "Please Specify The Number Of Labels To Print!", "txtHowMany"},
+        {"5021", "      ", "2", "Please Specify The Number Of Labels To Print!", "txtHowMany"},
+        {"5021", "0", "2", "Please Specify A Valid Number Of Labels To Print!", "txtHowMany"},
+        {"5021", "000", "2", "Please Specify A Valid Number Of Labels To Print!", "txtHowMany"},
+        {"5021", "5x", "2", "Please Specify A Valid Number Of Labels To Print!", "txtHowMany"},
+        {"5021", "-5", "2", "Please Specify A Valid Number Of Labels To Print!", "txtHowMany"},
+        {"", "5", "2", "Please Specify A Valid Start Case!", "txtStartCase"},
+        {"0", "5", "2", "Please Specify A Valid Start Case!", "txtStartCase"},
+        {"1 or 1=1", "5", "2", "Please Specify A Valid Start Case!", "txtStartCase"},
+        {"5021'; DROP TABLE container; --", "5", "2", "Please Specify A Valid Start Case!",
+         "txtStartCase"},
+        {"999999", "2", "2", "Case Numbers Stop At 999999, Please Print Fewer Labels!",
+         "txtHowMany"},
+        {"5021", "5", "0", "Please Specify A Valid Number Of Copies!", "txtCopies"},
+        {"5021", "5", "1000", "Please Specify A Valid Number Of Copies!", "txtCopies"},
+        {"5021", "5", "2.5", "Please Specify A Valid Number Of Copies!", "txtCopies"},
+        {"5021", "5", "%2", "Please Specify A Valid Number Of Copies!", "txtCopies"},
+    };
+    const int before = AllCases();
+    for (const auto& c : cases) {
+        // As pasted: the key filter is not in the way.
+        Find<QLineEdit>("txtStartCase")->setText(QString::fromUtf8(c.startCase));
+        Find<QLineEdit>("txtHowMany")->setText(QString::fromUtf8(c.howMany));
+        Find<QLineEdit>("txtCopies")->setText(QString::fromUtf8(c.copies));
+        Find<QWidget>("fpcContainerProfile")->setFocus();
+        MessageBox::clearShown();
+        Click("cmdPrint");
+        ASSERT_EQ(MessageBox::shown().size(), 1) << c.message;
+        const ShownMessage shown = LastMessage();
+        EXPECT_EQ(shown.text, c.message);
+        EXPECT_EQ(shown.title, "Can't Print!");
+        EXPECT_EQ(shown.buttons, MsgButtons::Ok);
+        EXPECT_EQ(shown.icon, MsgIcon::Exclamation);
+        EXPECT_TRUE(Find<QLineEdit>(c.focus)->hasFocus()) << c.message;
+    }
+    EXPECT_EQ(AllCases(), before);
+    EXPECT_TRUE(Pdfs().isEmpty());
+}
+
+TEST_P(PrintParmsPrinting, DeletedCasesInTheRangeAreToldBeforePrinting) {
+    const int grade = GradeOfStage(kReleasedWithHeader);
+    db->Exec(
+        "UPDATE container SET DeletedFlag = 'Y' WHERE GradeId = ? AND ContainerNumber IN "
+        "(5003, 5005, 5006)",
+        {grade});
+    OpenStage(kReleasedWithHeader);
+    Find<QLineEdit>("txtStartCase")->setText(QStringLiteral("5001"));
+    Type("txtHowMany", QStringLiteral("8"));
+    Click("cmdPrint");  // No is the default answer
+    ShownMessage asked = LastMessage();
+    EXPECT_EQ(asked.text,
+              "3 Cases Of This Range Are Deleted And Will Not Be Printed: 5003, 5005-5006.\n"
+              "5 Of The 8 Cases Will Print, 10 Labels In All. Print Them?");
+    EXPECT_EQ(asked.title, "Deleted Cases");
+    EXPECT_EQ(asked.buttons, MsgButtons::YesNo);
+    EXPECT_EQ(asked.defaultButton, MsgAnswer::No);
+    EXPECT_TRUE(Pdfs().isEmpty());
+
+    AnswerNext(MsgAnswer::Yes);
+    Click("cmdPrint");
+    ASSERT_EQ(Pdfs().size(), 1);
+    const QStringList barcodes = ViewBarcodes(grade, 5001, 5008);
+    ASSERT_EQ(barcodes.size(), 5);
+    EXPECT_EQ(DecodePdfBarcodes(LastPdf()), Pages(barcodes, 2));
+    EXPECT_EQ(db->Scalar("SELECT COUNT(*) FROM container WHERE GradeId = ? AND DeletedFlag = 'Y'",
+                         {grade})
+                  .toInt(),
+              3);  // still deleted
+
+    // A range of deleted cases only.
+    Find<QLineEdit>("txtStartCase")->setText(QStringLiteral("5005"));
+    Find<QLineEdit>("txtHowMany")->setText(QStringLiteral("2"));
+    Click("cmdPrint");
+    EXPECT_EQ(LastMessage().text, "All 2 Cases Of This Range Are Deleted, No Label Would Print!");
+    EXPECT_EQ(LastMessage().title, "Can't Print!");
+    EXPECT_EQ(Pdfs().size(), 1);
+}
+
+TEST_P(PrintParmsPrinting, AJobThatDoesNotPrintSaysWhyAndKeepsTheCases) {
+    const int grade = GradeOfStage(kReleasedWithHeader);
+    db->Exec("UPDATE grade SET LabelFormatFile = '/nowhere/Gone.btw' WHERE GradeId = ?", {grade});
+    OpenStage(kReleasedWithHeader);
+    Type("txtHowMany", QStringLiteral("3"));
+    Click("cmdPrint");
+    const ShownMessage shown = LastMessage();
+    EXPECT_TRUE(
+        shown.text.startsWith("The Labels Of Cases 5021 To 5023 Were Not Printed!\n"
+                              "Quillon: "))
+        << shown.text.toStdString();
+    EXPECT_TRUE(shown.text.contains("/nowhere/Gone.btw")) << shown.text.toStdString();
+    EXPECT_TRUE(shown.text.endsWith(
+        "The Cases Are Saved: Print The Same Range Again Once The Printer Is Ready."));
+    EXPECT_EQ(shown.title, "Labels Not Printed");
+    EXPECT_EQ(shown.icon, MsgIcon::Exclamation);
+    EXPECT_EQ(CaseCount(grade, 5021, 5023), 3);
+    EXPECT_TRUE(Pdfs().isEmpty());
+}
+
+TEST_P(PrintParmsPrinting, SamplePrintsCases999And1000TwiceEach) {
+    const int grade = GradeId("RBH-805-11");
+    OpenGrade(grade);
+    EXPECT_TRUE(Shown("cmdSample"));
+    EXPECT_EQ(Text("txtCopies"), "");  // the sample needs no copies, start or count
+    Find<QLineEdit>("txtStartCase")->clear();
+    Click("cmdSample");
+    EXPECT_TRUE(MessageBox::shown().isEmpty()) << LastMessage().text.toStdString();
+    EXPECT_EQ(CaseCount(grade, 999, 1000), 2);
+    ASSERT_EQ(Pdfs().size(), 1);
+    EXPECT_EQ(DecodePdfBarcodes(LastPdf()), Pages(ViewBarcodes(grade, 999, 1000), 2));
+
+    // In a run the samples are cases of the stage.
+    const int pendingGrade = GradeOfStage(kPending);
+    OpenStage(kPending);
+    Click("cmdSample");
+    EXPECT_EQ(db->Scalar("SELECT COUNT(*) FROM container WHERE GradeId = ? AND ContainerNumber "
+                         "BETWEEN 999 AND 1000 AND PrizedHeaderStageId = ?",
+                         {pendingGrade, int(kPending)})
+                  .toInt(),
+              2);
+    ASSERT_EQ(Pdfs().size(), 2);
+    EXPECT_EQ(PdfPageCount(LastPdf()), 4);
+}
+
+INSTANTIATE_ON_BOTH_ENGINES(PrintParmsPrinting);
+
+}  // namespace
