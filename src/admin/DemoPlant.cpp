@@ -5,6 +5,7 @@
 #include "CommandLine.h"
 #include "Database.h"
 #include "EmbeddedDatabase.h"
+#include "PdfFolder.h"
 #include "RecordError.h"
 #include "Schema.h"
 
@@ -414,6 +415,28 @@ QStringList WriteServerLogins(QSqlDatabase db) {
     return kept;
 }
 
+namespace {
+
+// A machine without a label printer still prints the demo's labels: the PDF folder of
+// quillon.conf becomes <data folder>/labels-out unless the station names one already, so
+// the printer lists offer "PDF Folder". The folder is made when it is the demo's own.
+QString SetUpPdfFolder() {
+    const QString demoFolder = Database::LocalDataFolder() + QStringLiteral("/labels-out");
+    const QString settingsFile = PdfFolder::SettingsFile();
+    const QString configured = PdfFolder::ConfigureIfUnset(demoFolder);
+    if (configured.isEmpty()) {
+        return QStringLiteral("Could not set PdfFolder in %1: labels print on printers only.\n")
+            .arg(settingsFile);
+    }
+    if (configured == demoFolder && !QDir().mkpath(demoFolder)) {
+        return QStringLiteral("Could not make the PDF folder %1.\n").arg(demoFolder);
+    }
+    return QStringLiteral("Labels printed on \"%1\" go as PDF files into %2 (PdfFolder in %3).\n")
+        .arg(PdfFolder::EntryName(), configured, settingsFile);
+}
+
+}  // namespace
+
 QString Setup() {
     const QString path = Database::LocalDatabasePath(QString::fromLatin1(FileName));
     QString report;
@@ -451,6 +474,7 @@ QString Setup() {
                       "the demo).\n")
                       .arg(server, database, QString::fromLatin1(FileName));
     }
+    report += SetUpPdfFolder();
     report +=
         QStringLiteral("Demo logins, all with the password \"%1\" (for the demo database only):\n")
             .arg(QString::fromLatin1(Password));

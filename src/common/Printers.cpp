@@ -1,5 +1,8 @@
 #include "Printers.h"
 
+#include "PdfFolder.h"
+
+#include <QComboBox>
 #include <QPrinterInfo>
 
 #include <optional>
@@ -14,6 +17,10 @@ std::optional<TestPrinters>& Installed() {
     static std::optional<TestPrinters> installed;
     return installed;
 }
+
+bool PdfEntryListed() {
+    return !PdfFolder::ForEntry().isEmpty();
+}
 }  // namespace
 
 namespace Printers {
@@ -21,13 +28,27 @@ namespace Printers {
 QStringList Names() {
     if (const auto& test = Installed())
         return test->names;
-    return QPrinterInfo::availablePrinterNames();
+    QStringList names = QPrinterInfo::availablePrinterNames();
+    if (PdfEntryListed())
+        names.append(PdfFolder::EntryName());
+    return names;
 }
 
 QString DefaultName() {
     if (const auto& test = Installed())
         return test->defaultName;
-    return QPrinterInfo::defaultPrinterName();
+    const QString system = QPrinterInfo::defaultPrinterName();
+    if (system.isEmpty() && PdfEntryListed())
+        return PdfFolder::EntryName();
+    return system;
+}
+
+void FillList(QComboBox* list) {
+    list->clear();
+    const QString defaultName = DefaultName();
+    list->addItems(Names());
+    const int row = list->findText(defaultName, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    list->setCurrentIndex(row >= 0 ? row : (list->count() > 0 ? 0 : -1));
 }
 
 void setTestPrinters(const QStringList& names, const QString& defaultName) {

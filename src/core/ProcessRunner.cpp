@@ -1,7 +1,10 @@
 #include "ProcessRunner.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
+#include <QThread>
 
 #include <signal.h>
 #include <unistd.h>
@@ -120,20 +123,62 @@ bool WaitTakingErrors(QProcess& process, const QDeadlineTimer& deadline, ErrorTa
     return process.state() == QProcess::NotRunning || process.waitForFinished(0);
 }
 
+// Whether a process of the group is still running (not yet exited: a zombie has let go of
+// everything it held). Read from /proc: the members other than our child are not ours to
+// wait for.
+bool GroupRunning(pid_t group) {
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString& entry : entries) {
+        bool isPid = false;
+        entry.toInt(&isPid);
+        if (!isPid) {
+            continue;
+        }
+        QFile stat(QStringLiteral("/proc/") + entry + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly)) {
+            continue;  // it has just gone
+        }
+        // "pid (command) state ppid pgrp ...": the command may hold blanks and parentheses.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields =
+            line.mid(line.lastIndexOf(')') + 1).simplified().split(' ');
+        if (fields.size() > 2 && fields[0] != "Z" && fields[2].toLongLong() == group) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Waits until no process of the group runs any more or the deadline passes.
+bool WaitForGroup(pid_t group, const QDeadlineTimer& deadline) {
+    while (GroupRunning(group)) {
+        if (deadline.hasExpired()) {
+            return false;
+        }
+        QThread::msleep(10);
+    }
+    return true;
+}
+
 // Ends a child started in a process group of its own, together with whatever it started
-// in turn (the dispatcher's lp, say): SIGTERM to the group, and after a grace period
-// SIGKILL. The child is reaped before this returns.
+// in turn (the dispatcher's lp, say): SIGTERM to the group, and SIGKILL to what is left of
+// it after a grace period. The child is reaped, and the rest of the group has exited,
+// before this returns.
 void EndChild(QProcess& process, ErrorTail& errors) {
     const auto group = static_cast<pid_t>(process.processId());
-    if (group <= 0 || ::kill(-group, SIGTERM) != 0) {
-        process.terminate();
+    if (group <= 0) {
+        process.kill();
+        process.waitForFinished(-1);
+        return;
     }
-    if (!WaitTakingErrors(process, QDeadlineTimer(kEndGraceMs), errors)) {
-        if (group <= 0 || ::kill(-group, SIGKILL) != 0) {
-            process.kill();
-        }
+    ::kill(-group, SIGTERM);
+    const QDeadlineTimer grace(kEndGraceMs);
+    const bool childEnded = WaitTakingErrors(process, grace, errors);
+    if (!childEnded || !WaitForGroup(group, grace)) {
+        ::kill(-group, SIGKILL);
         process.waitForFinished(-1);
         errors.Take(process.readAllStandardError());
+        WaitForGroup(group, QDeadlineTimer(kEndGraceMs));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "LabelOutput.h"
 
 #include "LabelFormat.h"
+#include "PdfFolder.h"
 #include "QuillonError.h"
 #include "QuillonOptions.h"
 
@@ -11,8 +12,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <QSettings>
-#include <QStandardPaths>
 #include <QTemporaryFile>
 
 namespace {
@@ -95,28 +94,27 @@ QString SendToPrinter(const QString& printer, const LabelFormat& format, const Q
 
 }  // namespace
 
-QString PdfFolderSetting() {
-    const QString fromEnvironment = qEnvironmentVariable("QUILLON_PDF_DIR").trimmed();
-    if (!fromEnvironment.isEmpty()) {
-        return fromEnvironment;
-    }
-    const QString file = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-                         QStringLiteral("/tolvane/quillon.conf");
-    if (!QFileInfo(file).isFile()) {
-        return {};
-    }
-    const QSettings settings(file, QSettings::IniFormat);
-    return settings.value(QStringLiteral("Output/PdfFolder")).toString().trimmed();
+PdfFolders PdfFolderSettings() {
+    return {PdfFolder::Override(), PdfFolder::Configured()};
 }
 
 OutputTarget ChooseOutput(const QuillonOptions& options, const LabelFormat& format,
-                          const QString& pdfFolder) {
-    if (!pdfFolder.isEmpty()) {
-        return {OutputTarget::Kind::PdfFolder, pdfFolder};
+                          const PdfFolders& pdfFolders) {
+    if (!pdfFolders.override.isEmpty()) {
+        return {OutputTarget::Kind::PdfFolder, pdfFolders.override};
     }
     const QString printer =
         options.forcePrinter || format.printer.isEmpty() ? options.printer : format.printer;
-    if (printer.trimmed().isEmpty()) {
+    const bool toPdfEntry = printer == PdfFolder::EntryName();
+    if (toPdfEntry || printer.trimmed().isEmpty()) {
+        if (!pdfFolders.configured.isEmpty()) {
+            return {OutputTarget::Kind::PdfFolder, pdfFolders.configured};
+        }
+        if (toPdfEntry) {
+            throw OutputFault(QStringLiteral("The printer \"%1\" writes PDF files into the PDF "
+                                             "folder, but no PdfFolder is set in %2.")
+                                  .arg(printer, PdfFolder::SettingsFile()));
+        }
         throw OutputFault(
             QStringLiteral("No printer is named (-p[...]) and no PDF folder is set."));
     }

@@ -15,16 +15,24 @@ struct OutputTarget {
     QString where;  // the folder, or the printer's name
 };
 
-// The PDF folder setting: the environment variable QUILLON_PDF_DIR when set and not
-// empty, otherwise PdfFolder in the [Output] group of $XDG_CONFIG_HOME/tolvane/quillon.conf;
-// empty when neither names one (print on the printer).
-QString PdfFolderSetting();
+// The two PDF folder settings (src/core/PdfFolder.h): QUILLON_PDF_DIR, which takes every
+// job whatever its printer (scripts and tests), and PdfFolder of quillon.conf, which takes
+// the jobs whose printer is the PDF entry ("PDF Folder") or that name no printer at all.
+struct PdfFolders {
+    QString override;    // empty: not set
+    QString configured;  // empty: not set
+};
+PdfFolders PdfFolderSettings();
 
-// The PDF folder when set; otherwise the printer: the one -p names, except that a
-// printer named in the format wins unless the job says -x[FORCEPRINTER].
-// Throws QuillonError (OutputFailed) when no printer is named at all.
+// Where a job goes. The printer is the one -p names, except that a printer named in the
+// format wins unless the job says -x[FORCEPRINTER]. Then:
+// - with the override set, its folder, whatever the printer;
+// - the PDF entry ("PDF Folder"), or no printer at all: the configured folder;
+// - any other printer: that printer, also when a PDF folder is configured.
+// Throws QuillonError (OutputFailed) when the job is for the PDF entry, or names no
+// printer, and no PDF folder is set.
 OutputTarget ChooseOutput(const QuillonOptions& options, const LabelFormat& format,
-                          const QString& pdfFolder);
+                          const PdfFolders& pdfFolders);
 
 // Renders a finished job into `render`'s device and delivers it to the target: a PDF
 // file appears in the folder under its final name only once it is complete; a printer

@@ -27,9 +27,9 @@ constexpr const char* kUsage =
     "usage: Quillon \"[-x[FORCEPRINTER] ]-f[format] -c[copies] -d[data source] "
     "-p[printer] -s[query][ -GROSSWEIGHT[w] -TAREWEIGHT[w] -NETWEIGHT[w]]\"";
 
-QString RunJob(const QuillonOptions& options, const QString& pdfFolder) {
+QString RunJob(const QuillonOptions& options, const PdfFolders& pdfFolders) {
     const LabelFormat format = LoadLabelFormat(options.formatFile);
-    const OutputTarget target = ChooseOutput(options, format, pdfFolder);
+    const OutputTarget target = ChooseOutput(options, format, pdfFolders);
 
     LabelRows rows;
     {
@@ -66,9 +66,9 @@ QString RunJob(const QuillonOptions& options, const QString& pdfFolder) {
 
 }  // namespace
 
-QString RunQuillonJob(const QuillonOptions& options, const QString& pdfFolder) {
+QString RunQuillonJob(const QuillonOptions& options, const PdfFolders& pdfFolders) {
     try {
-        return RunJob(options, pdfFolder);
+        return RunJob(options, pdfFolders);
     } catch (const LabelError& error) {
         throw QuillonError(error);
     }
@@ -86,7 +86,7 @@ int QuillonMain(const QStringList& arguments) {
     }
     try {
         const QuillonOptions options = ParseQuillonOptions(OptionTextOf(arguments));
-        PrintLine(stdout, RunQuillonJob(options, PdfFolderSetting()));
+        PrintLine(stdout, RunQuillonJob(options, PdfFolderSettings()));
         return static_cast<int>(QuillonExit::Printed);
     } catch (const QuillonError& error) {
         PrintLine(stderr, error.message());

@@ -1,12 +1,16 @@
 #include "PrintingTestSupport.h"
 
 #include "LabelJob.h"
+#include "PdfFolder.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 
 ScopedEnv::ScopedEnv(const char* name, const QString& value) : m_name(name) {
     if (qEnvironmentVariableIsSet(name)) {
@@ -76,4 +80,56 @@ QList<QStringList> DecodePdfBarcodes(const QString& pdf) {
 
 QStringList FilesIn(const QString& folder) {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+namespace {
+void WriteOrRemove(const QString& path, const std::optional<QByteArray>& content) {
+    QFile::remove(path);
+    if (content) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write(*content);
+        }
+    }
+}
+}  // namespace
+
+ScopedQuillonConf::ScopedQuillonConf(const QByteArray& content) {
+    const QString path = PdfFolder::SettingsFile();
+    QFile old(path);
+    if (old.open(QIODevice::ReadOnly)) {
+        m_old = old.readAll();
+    }
+    WriteOrRemove(path, content.isEmpty() ? std::nullopt : std::optional<QByteArray>(content));
+}
+
+ScopedQuillonConf::~ScopedQuillonConf() {
+    WriteOrRemove(PdfFolder::SettingsFile(), m_old);
+}
+
+QByteArray ScopedQuillonConf::PdfFolderSetting(const QString& folder) {
+    return "[Output]\nPdfFolder=" + folder.toUtf8() + "\n";
+}
+
+QStringList PrintedByCups(const QString& queue, const QString& out, const QStringList& before,
+                          const QString& title) {
+    QStringList printed;
+    for (int tries = 0; tries < 600 && printed.isEmpty(); ++tries) {
+        for (const QString& file : QDir(out).entryList({QStringLiteral("*.pdf")}, QDir::Files)) {
+            if (!before.contains(file) && file.contains(title)) {
+                printed << file;
+            }
+        }
+        const bool pending = !RunTool(QStringLiteral("lpstat"), {QStringLiteral("-o"), queue})
+                                  .out.trimmed()
+                                  .isEmpty();
+        if (!printed.isEmpty() && pending) {
+            printed.clear();  // the file is there but not finished yet
+        }
+        if (printed.isEmpty()) {
+            QThread::msleep(100);
+        }
+    }
+    return printed;
 }

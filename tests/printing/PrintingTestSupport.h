@@ -42,3 +42,26 @@ QList<QStringList> DecodePdfBarcodes(const QString& pdf);
 
 // Files directly in a folder.
 QStringList FilesIn(const QString& folder);
+
+// The station's quillon.conf ($XDG_CONFIG_HOME/tolvane/quillon.conf) with the given content
+// for one scope (an empty content: no file); whatever was there before is put back.
+class ScopedQuillonConf {
+public:
+    explicit ScopedQuillonConf(const QByteArray& content);
+    ~ScopedQuillonConf();
+    ScopedQuillonConf(const ScopedQuillonConf&) = delete;
+    ScopedQuillonConf& operator=(const ScopedQuillonConf&) = delete;
+
+    // A quillon.conf that sets PdfFolder to `folder`.
+    static QByteArray PdfFolderSetting(const QString& folder);
+
+private:
+    std::optional<QByteArray> m_old;
+};
+
+// The files the test CUPS queue's cups-pdf has written into `out` for jobs whose title holds
+// `title` (cups-pdf names a file after its job's title, "Quillon <format file>", with blanks
+// as "_"), beyond those in `before`, once the queue has finished them (polls lpstat; gives
+// up after a minute). Tests running at the same time print other formats.
+QStringList PrintedByCups(const QString& queue, const QString& out, const QStringList& before,
+                          const QString& title);

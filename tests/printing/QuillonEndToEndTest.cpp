@@ -413,7 +413,8 @@ TEST_F(QuillonSmallPlant, CaseLabelJobPrintsThroughCups) {
     for (int tries = 0; tries < 600 && printed.isEmpty(); ++tries) {
         const QStringList now = QDir(out).entryList({QStringLiteral("*.pdf")}, QDir::Files);
         for (const QString& file : now) {
-            if (!before.contains(file)) {
+            // Other tests print on the same queue at the same time, other formats.
+            if (!before.contains(file) && file.contains(QStringLiteral("Quillon_StandardCase"))) {
                 printed << file;
             }
         }

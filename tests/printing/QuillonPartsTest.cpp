@@ -115,7 +115,7 @@ TEST(LabelOutput, PdfFolderFirstThenTheFormatsPrinterUnlessForced) {
     QuillonOptions options;
     options.printer = QStringLiteral("Chosen");
     LabelFormat format;
-    EXPECT_EQ(ChooseOutput(options, format, QStringLiteral("/pdf")).kind,
+    EXPECT_EQ(ChooseOutput(options, format, {QStringLiteral("/pdf"), {}}).kind,
               OutputTarget::Kind::PdfFolder);
     EXPECT_EQ(ChooseOutput(options, format, {}).where, QStringLiteral("Chosen"));
     format.printer = QStringLiteral("FromFormat");
@@ -126,21 +126,67 @@ TEST(LabelOutput, PdfFolderFirstThenTheFormatsPrinterUnlessForced) {
     EXPECT_EQ(ExitOf([&] { ChooseOutput(options, format, {}); }), QuillonExit::OutputFailed);
 }
 
+// The override takes every job; the configured folder takes the jobs for the PDF entry (or
+// for no printer) and leaves real printers alone.
+TEST(LabelOutput, TheConfiguredFolderTakesOnlyThePdfEntrysJobs) {
+    using Kind = OutputTarget::Kind;
+    struct Case {
+        const char* what;
+        const char* printer;
+        const char* formatPrinter;
+        bool forced;
+        PdfFolders folders;
+        Kind kind;
+        const char* where;
+    };
+    const PdfFolders configured{QString(), QStringLiteral("/conf")};
+    const PdfFolders both{QStringLiteral("/override"), QStringLiteral("/conf")};
+    const Case cases[] = {
+        {"a real printer", "Zebra", "", false, configured, Kind::Printer, "Zebra"},
+        {"the PDF entry", "PDF Folder", "", true, configured, Kind::PdfFolder, "/conf"},
+        {"no printer", "", "", false, configured, Kind::PdfFolder, "/conf"},
+        {"the format's PDF entry", "Zebra", "PDF Folder", false, configured, Kind::PdfFolder,
+         "/conf"},
+        {"forced past the format's PDF entry", "Zebra", "PDF Folder", true, configured,
+         Kind::Printer, "Zebra"},
+        {"the override, a real printer", "Zebra", "", true, both, Kind::PdfFolder, "/override"},
+        {"the override, the PDF entry", "PDF Folder", "", true, both, Kind::PdfFolder, "/override"},
+    };
+    for (const Case& c : cases) {
+        QuillonOptions options;
+        options.printer = QString::fromUtf8(c.printer);
+        options.forcePrinter = c.forced;
+        LabelFormat format;
+        format.printer = QString::fromUtf8(c.formatPrinter);
+        const OutputTarget target = ChooseOutput(options, format, c.folders);
+        EXPECT_EQ(target.kind, c.kind) << c.what;
+        EXPECT_EQ(target.where, QString::fromUtf8(c.where)) << c.what;
+    }
+
+    // The PDF entry without a folder to write into is a job that cannot be printed.
+    QuillonOptions options;
+    options.printer = QStringLiteral("PDF Folder");
+    EXPECT_EQ(ExitOf([&] { ChooseOutput(options, LabelFormat(), {}); }), QuillonExit::OutputFailed);
+}
+
 TEST(LabelOutput, PdfFolderFromTheEnvironmentOrTheSettingsFile) {
     const ScopedEnv none("QUILLON_PDF_DIR", QString());
     const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
                            QStringLiteral("/tolvane/quillon.conf");
     QFile::remove(config);
-    EXPECT_TRUE(PdfFolderSetting().isEmpty());
+    EXPECT_TRUE(PdfFolderSettings().override.isEmpty());
+    EXPECT_TRUE(PdfFolderSettings().configured.isEmpty());
     ASSERT_TRUE(QDir().mkpath(QFileInfo(config).path()));
     QFile file(config);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("[Output]\nPdfFolder=/srv/labels out\n");
     file.close();
-    EXPECT_EQ(PdfFolderSetting(), QStringLiteral("/srv/labels out"));
+    EXPECT_EQ(PdfFolderSettings().configured, QStringLiteral("/srv/labels out"));
+    EXPECT_TRUE(PdfFolderSettings().override.isEmpty());
     {
         const ScopedEnv set("QUILLON_PDF_DIR", QStringLiteral("/tmp/x"));
-        EXPECT_EQ(PdfFolderSetting(), QStringLiteral("/tmp/x"));
+        EXPECT_EQ(PdfFolderSettings().override, QStringLiteral("/tmp/x"));
+        EXPECT_EQ(PdfFolderSettings().configured, QStringLiteral("/srv/labels out"));
     }
     QFile::remove(config);
 }
