@@ -181,8 +181,13 @@ void frmPrintParms::Form_Load() {
     PopulatePrinters();
     ui->cmdBarTender->setVisible(Session::instance().SystemAdministrator);
     RefreshControls();
-    // The operator's next step is the number of labels.
-    if (ui->txtHowMany->isEnabled())
+    // The focus waits where the operator goes on: a format file to choose, the copies to
+    // type, or the number of labels.
+    if (!ui->frPrintParms->isEnabled())
+        ui->cmdBrowse->setFocus();
+    else if (TrimBlanks(ui->txtCopies->text()).isEmpty())
+        ui->txtCopies->setFocus();
+    else
         ui->txtHowMany->setFocus();
 }
 

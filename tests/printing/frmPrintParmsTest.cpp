@@ -144,7 +144,7 @@ TEST_P(PrintParmsOpening, RunModeShowsTheStageItsRunAndItsPrintValues) {
     EXPECT_EQ(Find<QComboBox>("cboPrinters")->currentText(), kPdfEntry);
     EXPECT_EQ(Text("txtCopies"), "2");
     EXPECT_EQ(Text("txtStartCase"), "5021");      // the case after the last prized one
-    EXPECT_EQ(Text("txtHowMany").trimmed(), "");  // the focus box: selected blanks
+    EXPECT_EQ(Text("txtHowMany").trimmed(), "");  // the focus box shows selected blanks
     EXPECT_EQ(Text("txtEndCase"), "");
 
     EXPECT_FALSE(Enabled("cmdGradeLookup"));
@@ -221,7 +221,7 @@ TEST_P(PrintParmsOpening, FreeModeShowsTheGradeForAnyRun) {
     EXPECT_FALSE(Shown("lblFirstRunCase"));
     EXPECT_EQ(Text("txtLastRetagPrinted"), "250");  // PACK1's retag record of the grade
     EXPECT_EQ(Text("txtStartCase"), "12161");
-    EXPECT_EQ(Text("txtCopies"), "");
+    EXPECT_EQ(Text("txtCopies").trimmed(), "");  // the focus box shows selected blanks
 
     // "SELECT" first among three profiles; Copies still empty.
     EXPECT_EQ(ProfileRows().size(), 4);
@@ -351,10 +351,19 @@ TEST_P(PrintParmsScreen, TabMovesThroughTheScreenInReadingOrder) {
     EXPECT_EQ(visited, expected);
 }
 
-TEST_P(PrintParmsScreen, TheOpeningFocusIsHowMany) {
-    frmPrintParms& screen = OpenStage(kReleasedWithHeader);
-    ASSERT_TRUE(Activate(&screen));
-    EXPECT_TRUE(Find<QLineEdit>("txtHowMany")->hasFocus());
+TEST_P(PrintParmsScreen, TheFocusWaitsWhereTheOperatorGoesOn) {
+    const struct {
+        int stage;  // 0: free mode
+        const char* focus;
+    } cases[] = {{kReleasedWithHeader, "txtHowMany"},  // copies from the stage
+                 {0, "txtCopies"},
+                 {kReleasedNoFormat, "cmdBrowse"}};
+    for (const auto& c : cases) {
+        frmPrintParms& screen =
+            c.stage ? OpenStage(c.stage) : OpenGrade(GradeId(QStringLiteral("RBH-805-11")));
+        ASSERT_TRUE(Activate(&screen));
+        EXPECT_TRUE(Find<QWidget>(c.focus)->hasFocus()) << c.focus;
+    }
 }
 
 TEST_P(PrintParmsScreen, EnterPressesNoButton) {
@@ -897,7 +906,7 @@ TEST_P(PrintParmsPrinting, SamplePrintsCases999And1000TwiceEach) {
     const int grade = GradeId("RBH-805-11");
     OpenGrade(grade);
     EXPECT_TRUE(Shown("cmdSample"));
-    EXPECT_EQ(Text("txtCopies"), "");  // the sample needs no copies, start or count
+    EXPECT_EQ(Text("txtCopies").trimmed(), "");  // the sample needs no copies, start or count
     Find<QLineEdit>("txtStartCase")->clear();
     Click("cmdSample");
     EXPECT_TRUE(MessageBox::shown().isEmpty()) << LastMessage().text.toStdString();
