@@ -10,6 +10,8 @@
 #include "PrizingRun.h"
 #include "RunList.h"
 #include "RunListEntry.h"
+#include "ScannerPort.h"
+#include "frmPrizingLabelTest.h"
 
 #include <QCloseEvent>
 #include <QTimer>
@@ -49,7 +51,9 @@ frmPrintMain::frmPrintMain(QWidget* parent)
     // "&Zoom" follows the grade selection however it changes (the arrow keys too).
     ConnectGuarded(ui->fplGrades, &QTreeWidget::itemSelectionChanged, this,
                    &frmPrintMain::UpdateButtons);
+    ConnectGuarded(ui->cmdScanTest, &QPushButton::clicked, this, &frmPrintMain::ScanTest);
     ConnectGuarded(ui->cmdClose, &QPushButton::clicked, this, [this] { close(); });
+    m_scanner = new ScannerPort(this);
 
     // A failing first load is shown like any handler's failure; the board still opens, and
     // Refresh or the timer try again.
@@ -145,6 +149,22 @@ void frmPrintMain::PopulateGrades(int runKey) {
     UpdateButtons();
 }
 
+void frmPrintMain::ScanTest() {
+    OpenScreen<frmPrizingLabelTest>(ScreenParms(), AfterScreen::RebuildRunList);
+}
+
+void frmPrintMain::RegisterForm(ScanReceiver& screen) {
+    m_scanner->RegisterForm(screen);
+}
+
+void frmPrintMain::unRegisterForm(ScanReceiver& screen) {
+    m_scanner->unRegisterForm(screen);
+}
+
+void frmPrintMain::BroadcastSerial(const QString& sScan, const QString& sWt) {
+    m_scanner->BroadcastSerial(sScan, sWt);
+}
+
 void frmPrintMain::RestoreBoard(int runKey, int gradeIndex) {
     PopulateRuns();
     MultiColumnList& runs = *ui->fplRun;
@@ -212,6 +232,7 @@ void frmPrintMain::tmrRefresh_Timer() {
 
 void frmPrintMain::closeEvent(QCloseEvent* event) {
     tmrRefresh->stop();
+    m_scanner->CloseScannerPort();
     m_prizingRun.reset();
     m_gradeStages.reset();
     event->accept();

@@ -2,6 +2,7 @@
 
 #include "FormServices.h"
 #include "ModalScreen.h"
+#include "ScanReceiver.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -10,6 +11,7 @@
 
 class PrizedHeaderStage;
 class PrizingRun;
+class ScannerPort;
 
 namespace Ui {
 class frmPrintMain;
@@ -17,8 +19,9 @@ class frmPrintMain;
 
 // The prizing run board, the program's main window: the runs the office scheduled with
 // their prizing status, the grades of the picked run, and a list that rebuilds itself on
-// every third tick of its refresh timer. Closing the board ends the program.
-class frmPrintMain : public QWidget {
+// every third tick of its refresh timer. Closing the board ends the program. The board owns
+// the station's scanner port: screens register with it for scans (ScanReceiver.h).
+class frmPrintMain : public QWidget, public ScanRegistry {
     Q_OBJECT
 public:
     explicit frmPrintMain(QWidget* parent = nullptr);
@@ -48,6 +51,15 @@ public:
     // and the timer runs again. Returns the screen's answer (entry 0 as it left it).
     template <class Screen>
     ScreenParms OpenScreen(const ScreenParms& parms, AfterScreen after);
+
+    // "&Scan Test": the scan verification screen, the run list rebuilt after it.
+    void ScanTest();
+
+    // The scan broadcast contract, kept by the scanner port (ScannerPort.h).
+    void RegisterForm(ScanReceiver& screen) override;
+    void unRegisterForm(ScanReceiver& screen) override;
+    void BroadcastSerial(const QString& sScan, const QString& sWt);
+    ScannerPort& Scanner() const { return *m_scanner; }
 
     bool RunOpen() const { return m_runOpen; }
     int TickCount() const { return m_tickCount; }
@@ -96,6 +108,7 @@ private:
 
     std::unique_ptr<PrizingRun> m_prizingRun;
     std::unique_ptr<PrizedHeaderStage> m_gradeStages;
+    ScannerPort* m_scanner = nullptr;  // a child of the board
     int m_tickCount = 0;  // 0 to 2
     bool m_runOpen = false;
 };
