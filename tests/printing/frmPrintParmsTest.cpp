@@ -902,6 +902,23 @@ TEST_P(PrintParmsPrinting, AJobThatDoesNotPrintSaysWhyAndKeepsTheCases) {
     EXPECT_TRUE(Pdfs().isEmpty());
 }
 
+TEST_P(PrintParmsPrinting, AFormatFileChosenUnderAHostileNamePrints) {
+    const int grade = GradeOfStage(kReleasedWithHeader);
+    QTemporaryDir folder;
+    const QString chosen = folder.filePath("Lemon's \"100%\"; $(x) [A] label.btw");
+    ASSERT_TRUE(QFile::copy(qEnvironmentVariable("TOLVANE_SOURCE_DIR") + "/labels/StandardCase.btw",
+                            chosen));
+    OpenStage(kReleasedWithHeader);
+    FileDialog::setNextFileName(chosen);
+    Click("cmdBrowse");
+    Type("txtHowMany", QStringLiteral("1"));
+    Click("cmdPrint");
+    EXPECT_TRUE(MessageBox::shown().isEmpty()) << LastMessage().text.toStdString();
+    ASSERT_EQ(Pdfs().size(), 1);
+    EXPECT_TRUE(Pdfs().first().endsWith("label.pdf")) << Pdfs().first().toStdString();
+    EXPECT_EQ(DecodePdfBarcodes(LastPdf()), Pages(ViewBarcodes(grade, 5021, 5021), 2));
+}
+
 TEST_P(PrintParmsPrinting, SamplePrintsCases999And1000TwiceEach) {
     const int grade = GradeId("RBH-805-11");
     OpenGrade(grade);
