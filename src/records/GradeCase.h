@@ -16,4 +16,14 @@ public:
     // deleted carries it, or a grade stage of the grade packs in it. False as well when
     // no assignment is current.
     bool CanDelete() const;
+
+    // Makes the current assignment its grade's one default: "Y" for it and "N" for every
+    // other assignment of the grade, in one statement. The record reads the assignment
+    // again afterwards.
+    void MakeDefault();
+
+    // Deletes the current assignment. When the grade keeps assignments but none of them is
+    // its default any more (the removed one was), its oldest remaining assignment becomes
+    // the default; a grade with assignments always has one default. One transaction.
+    void Remove();
 };
