@@ -601,6 +601,46 @@ TEST_P(PrintParmsScreen, SetStoresTheStationsLastRetag) {
     EXPECT_FALSE(Enabled("cmdSave"));  // the retag is stored at once, not by Save
 }
 
+// Print on a real CUPS queue (the cups-pdf queue of scripts/cups-test.sh, which
+// scripts/test.sh starts), as a station with a label printer does.
+TEST_P(PrintParmsScreen, PrintGoesThroughARealCupsQueue) {
+    const QString queue = qEnvironmentVariable("TOLVANE_TEST_CUPS_QUEUE");
+    const QString out = qEnvironmentVariable("TOLVANE_TEST_CUPS_OUT");
+    if (queue.isEmpty() || out.isEmpty())
+        GTEST_SKIP() << "no test CUPS daemon (scripts/cups-test.sh start sets TOLVANE_TEST_CUPS_*)";
+    const ScopedEnv noPdfFolder("QUILLON_PDF_DIR", QString());
+    Session::instance().LabelDataSource = db->Name();
+    Printers::setTestPrinters({queue}, queue);
+    // A format of its own name, so that the queue's file is told from other tests' files.
+    QTemporaryDir folder;
+    const QString format = folder.filePath("ParmsCupsCase.btw");
+    ASSERT_TRUE(QFile::copy(qEnvironmentVariable("TOLVANE_SOURCE_DIR") + "/labels/StandardCase.btw",
+                            format));
+    const int grade = GradeOfStage(kReleasedWithHeader);
+    OpenStage(kReleasedWithHeader);
+    FileDialog::setNextFileName(format);
+    Click("cmdBrowse");
+    const QStringList before = QDir(out).entryList({QStringLiteral("*.pdf")}, QDir::Files);
+
+    Type("txtHowMany", QStringLiteral("2"));
+    Click("cmdPrint");
+    EXPECT_TRUE(MessageBox::shown().isEmpty()) << LastMessage().text.toStdString();
+    const QStringList printed =
+        PrintedByCups(queue, out, before, QStringLiteral("Quillon_ParmsCupsCase"));
+    ASSERT_EQ(printed.size(), 1);
+    QStringList barcodes;
+    QSqlQuery query(db->Admin());
+    ASSERT_TRUE(query.exec(QStringLiteral("SELECT CaseBarcode FROM vprizedcaselabel WHERE "
+                                          "GradeId = %1 AND ContainerNumber BETWEEN 5021 AND "
+                                          "5022 ORDER BY ContainerNumber")
+                               .arg(grade)));
+    while (query.next())
+        barcodes << query.value(0).toString();
+    ASSERT_EQ(barcodes.size(), 2);
+    EXPECT_EQ(DecodePdfBarcodes(QDir(out).filePath(printed.first())),
+              QList<QStringList>({{barcodes[0]}, {barcodes[0]}, {barcodes[1]}, {barcodes[1]}}));
+}
+
 INSTANTIATE_ON_SQLITE(PrintParmsScreen);
 
 // --- Printing --------------------------------------------------------------------------
