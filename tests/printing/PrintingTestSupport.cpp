@@ -2,6 +2,7 @@
 
 #include "LabelJob.h"
 #include "PdfFolder.h"
+#include "TestDatabase.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -133,3 +134,29 @@ QStringList PrintedByCups(const QString& queue, const QString& out, const QStrin
     }
     return printed;
 }
+
+TestLabelDataSource::TestLabelDataSource(const TestDatabase& db, const QString& serviceName)
+    : m_name(db.Name()) {
+    if (db.Engine() != TestEngine::Postgres) {
+        return;
+    }
+    m_name = serviceName;
+    QFile service(m_folder.filePath(QStringLiteral("pg_service.conf")));
+    service.open(QIODevice::WriteOnly);
+    service.write(QStringLiteral("[%1]\nhost=%2\nport=%3\ndbname=%4\nuser=%5\n")
+                      .arg(serviceName, qEnvironmentVariable("TOLVANE_TEST_PGHOST"),
+                           qEnvironmentVariable("TOLVANE_TEST_PGPORT"), db.Name(), db.AdminUser())
+                      .toUtf8());
+    service.close();
+    QFile pass(m_folder.filePath(QStringLiteral("pgpass")));
+    pass.open(QIODevice::WriteOnly);
+    pass.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    QString password = db.AdminPassword();
+    password.replace(u'\\', QStringLiteral("\\\\")).replace(u':', QStringLiteral("\\:"));
+    pass.write(QStringLiteral("*:*:%1:%2:%3\n").arg(db.Name(), db.AdminUser(), password).toUtf8());
+    pass.close();
+    m_serviceFile = std::make_unique<ScopedEnv>("PGSERVICEFILE", service.fileName());
+    m_passFile = std::make_unique<ScopedEnv>("PGPASSFILE", pass.fileName());
+}
+
+TestLabelDataSource::~TestLabelDataSource() = default;

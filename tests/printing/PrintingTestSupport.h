@@ -3,7 +3,9 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
+#include <memory>
 #include <optional>
 
 // Sets an environment variable for one scope (child processes inherit it) and puts the
@@ -65,3 +67,25 @@ private:
 // up after a minute). Tests running at the same time print other formats.
 QStringList PrintedByCups(const QString& queue, const QString& out, const QStringList& before,
                           const QString& title);
+
+class TestDatabase;
+
+// The label data source by which Quillon reaches a test database: the file of an embedded
+// one; for PostgreSQL the service `serviceName`, written into a pg_service.conf and a
+// password file of its own that PGSERVICEFILE and PGPASSFILE name for this scope (no
+// password on any command line).
+class TestLabelDataSource {
+public:
+    TestLabelDataSource(const TestDatabase& db, const QString& serviceName);
+    ~TestLabelDataSource();
+    TestLabelDataSource(const TestLabelDataSource&) = delete;
+    TestLabelDataSource& operator=(const TestLabelDataSource&) = delete;
+
+    QString Name() const { return m_name; }
+
+private:
+    QString m_name;
+    QTemporaryDir m_folder;
+    std::unique_ptr<ScopedEnv> m_serviceFile;
+    std::unique_ptr<ScopedEnv> m_passFile;
+};
