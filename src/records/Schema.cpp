@@ -93,6 +93,10 @@ QVector<TableDef> BuildTables() {
                Txt("LotPo"), Flag("DeletedFlag", "N"), Stamp("CreatedTime")},
               {{"ux_container_grade_number", {"GradeId", "ContainerNumber"}, true},
                {"ix_container_stage", {"PrizedHeaderStageId"}, false}}});
+    // Half of each page is left free, so that a grade's cases can take new weights and a
+    // new status in place: PostgreSQL then writes each new row version beside the old one
+    // without touching the indexes (the Update of the grade case profiles, 100,000 cases).
+    t.last().storage = {{"fillfactor", "50", 3}};
     t.append({"station",
               "StationID",
               {Int("StationID"), Txt("StationCode"), Txt("StationDescription"),
@@ -399,7 +403,23 @@ QString IndexSql(const TableDef& table, const IndexDef& index) {
              index.columns.join(u", "));
 }
 
-// The table as the given version has it: its columns and indexes of that version or older.
+// The storage parameters of a table on PostgreSQL that a version sets ("fillfactor =
+// 50, ..."): those of exactly that version, or of that version and older ones.
+QString StorageSql(const TableDef& table, SqlEngine engine, int version, bool andOlder) {
+    QStringList parameters;
+    if (engine == SqlEngine::Postgres) {
+        for (const StorageParameterDef& parameter : table.storage) {
+            if (parameter.sinceVersion == version ||
+                (andOlder && parameter.sinceVersion < version)) {
+                parameters << parameter.name + QStringLiteral(" = ") + parameter.value;
+            }
+        }
+    }
+    return parameters.join(u", ");
+}
+
+// The table as the given version has it: its columns, indexes and storage parameters of
+// that version or older.
 QStringList TableDdl(const TableDef& table, SqlEngine engine, int version) {
     QStringList columns;
     for (const ColumnDef& column : table.columns) {
@@ -407,7 +427,12 @@ QStringList TableDdl(const TableDef& table, SqlEngine engine, int version) {
             columns << ColumnSql(table, column, engine);
         }
     }
-    QStringList ddl{QStringLiteral("CREATE TABLE %1 (%2)").arg(table.name, columns.join(u", "))};
+    QString create = QStringLiteral("CREATE TABLE %1 (%2)").arg(table.name, columns.join(u", "));
+    const QString storage = StorageSql(table, engine, version, true);
+    if (!storage.isEmpty()) {
+        create += QStringLiteral(" WITH (%1)").arg(storage);
+    }
+    QStringList ddl{create};
     for (const IndexDef& index : table.indexes) {
         if (index.sinceVersion <= version) {
             ddl << IndexSql(table, index);
@@ -429,6 +454,10 @@ QStringList TableChanges(const TableDef& table, SqlEngine engine, int version) {
         if (index.sinceVersion == version) {
             ddl << IndexSql(table, index);
         }
+    }
+    const QString storage = StorageSql(table, engine, version, false);
+    if (!storage.isEmpty()) {
+        ddl << QStringLiteral("ALTER TABLE %1 SET (%2)").arg(table.name, storage);
     }
     return ddl;
 }
@@ -491,6 +520,9 @@ int HighestVersion() {
         }
         for (const IndexDef& index : table.indexes) {
             highest = std::max(highest, index.sinceVersion);
+        }
+        for (const StorageParameterDef& parameter : table.storage) {
+            highest = std::max(highest, parameter.sinceVersion);
         }
     }
     for (const ViewDef& view : Schema::Views()) {

@@ -35,13 +35,21 @@ struct IndexDef {
     int sinceVersion = 1;
 };
 
+// A storage parameter of a table on PostgreSQL ("fillfactor" = "50"), set by a version.
+struct StorageParameterDef {
+    QString name;
+    QString value;
+    int sinceVersion = 1;
+};
+
 struct TableDef {
     QString name;
     QString key;  // the integer key column, filled by the database on insert
     QVector<ColumnDef> columns;
     QVector<IndexDef> indexes;
     int sinceVersion = 1;
-    bool embeddedOnly = false;  // exists only in the embedded (SQLite) database
+    bool embeddedOnly = false;               // exists only in the embedded (SQLite) database
+    QVector<StorageParameterDef> storage{};  // PostgreSQL only
 };
 
 struct ViewDef {
@@ -87,9 +95,10 @@ void MigrateInTransaction(QSqlDatabase db);
 QStringList MigrationStatements(int version, SqlEngine engine);
 
 // What one version changes in the tables and views of a description, in this order:
-// the tables it creates (with their columns and indexes of that version or older); then,
-// table by table, the columns it adds to older tables (ALTER TABLE ... ADD COLUMN, typed
-// and defaulted as in a new table) and the indexes it adds to them; last the views it
+// the tables it creates (with their columns, indexes and storage parameters of that
+// version or older); then, table by table, the columns it adds to older tables (ALTER
+// TABLE ... ADD COLUMN, typed and defaulted as in a new table), the indexes it adds to them
+// and the storage parameters it sets on them (PostgreSQL); last the views it
 // (re)defines: after version 1 a view is dropped first, and on PostgreSQL the re-created
 // view keeps the grants of the old one. Tables() and Views() are one description; a test
 // may pass its own.
