@@ -146,6 +146,15 @@ TEST_P(GradeCaseScreen, TabOrderAndEscape) {
         EXPECT_EQ(QApplication::focusWidget(), Find<QWidget>(name)) << name;
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
+    // Enter presses no command: not from the list, not from a button that has the focus.
+    ClickRow(Assigned(), 1);
+    QTest::keyClick(Assigned(), Qt::Key_Return);
+    Find<QPushButton>("cmdUpdate")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(Find<QPushButton>("cmdUpdate"), Qt::Key_Return);
+    EXPECT_TRUE(MessageBox::shown().isEmpty());
+    EXPECT_EQ(Flags(m_grade), QStringList({"Y", "N"}));
+    EXPECT_TRUE(screen.isVisible());
+
     QTest::keyClick(Assigned(), Qt::Key_Escape);
     EXPECT_FALSE(screen.isVisible());
 }
