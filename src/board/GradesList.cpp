@@ -16,10 +16,6 @@ QString GradeStagesCriteria(int productionRunId) {
            QString::number(productionRunId);
 }
 
-QString GradeByIdCriteria(int gradeId) {
-    return QStringLiteral("GradeId = ") + QString::number(gradeId);
-}
-
 QString GradeFileFlag(const QString& labelFormatFile) {
     return labelFormatFile.isEmpty() ? QStringLiteral("NO") : QStringLiteral("Yes");
 }

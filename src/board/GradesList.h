@@ -11,9 +11,6 @@
 // The grade stages of a run that are included in it.
 QString GradeStagesCriteria(int productionRunId);
 
-// The criteria that loads one grade by its key.
-QString GradeByIdCriteria(int gradeId);
-
 // "NO" when the grade has no label format file, "Yes" otherwise.
 QString GradeFileFlag(const QString& labelFormatFile);
 

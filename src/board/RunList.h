@@ -37,5 +37,9 @@ QString RunRowText(const QString& customerCode, const QString& runGradeCode,
 // A run is open when its row text shows "Pending", "Prizing Now" or "Released".
 bool IsOpenRunText(const QString& rowText);
 
-// The criteria that loads one prizing run by its key.
+// The criteria that loads one run by its key (a PrizingRun or a ProductionRun record).
 QString PrizingRunCriteria(int productionRunId);
+
+// The title the stem grade list is opened with: "Grade ", the run's grade code,
+// " To Run On ", the run date (YYYY/MM/DD), " Shift ", the shift number.
+QString StemListTitle(const QString& runGradeCode, const QDate& runDate, int shiftNumber);

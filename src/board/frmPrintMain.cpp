@@ -2,15 +2,20 @@
 
 #include "ui_frmPrintMain.h"
 
+#include "Criteria.h"
 #include "EventGuard.h"
 #include "FormServices.h"
 #include "Grade.h"
 #include "GradesList.h"
 #include "PrizedHeaderStage.h"
 #include "PrizingRun.h"
+#include "ProductionRun.h"
 #include "RunList.h"
 #include "RunListEntry.h"
 #include "ScannerPort.h"
+#include "frmGradeLookup.h"
+#include "frmPrintParms.h"
+#include "frmPrintStemList.h"
 #include "frmPrizingLabelTest.h"
 
 #include <QCloseEvent>
@@ -51,6 +56,12 @@ frmPrintMain::frmPrintMain(QWidget* parent)
     // "&Zoom" follows the grade selection however it changes (the arrow keys too).
     ConnectGuarded(ui->fplGrades, &QTreeWidget::itemSelectionChanged, this,
                    &frmPrintMain::UpdateButtons);
+    ConnectGuarded(ui->fplGrades, &MultiColumnList::rowDoubleClicked, this,
+                   &frmPrintMain::GradePicked);
+    ConnectGuarded(ui->cmdLabels, &QPushButton::clicked, this, &frmPrintMain::GradePicked);
+    ConnectGuarded(ui->cmdPrintList, &QPushButton::clicked, this,
+                   &frmPrintMain::PrintStemGradeList);
+    ConnectGuarded(ui->cmdReprint, &QPushButton::clicked, this, &frmPrintMain::PrintOtherGrade);
     ConnectGuarded(ui->cmdScanTest, &QPushButton::clicked, this, &frmPrintMain::ScanTest);
     ConnectGuarded(ui->cmdClose, &QPushButton::clicked, this, [this] { close(); });
     m_scanner = new ScannerPort(this);
@@ -134,7 +145,7 @@ void frmPrintMain::PopulateGrades(int runKey) {
     list.ClearRows();
     stages.LoadWhere(GradeStagesCriteria(runKey));
     while (!stages.EndOfSet()) {
-        grade.LoadWhere(GradeByIdCriteria(stages.GradeId()));
+        grade.LoadWhere(KeyCriteria(QStringLiteral("GradeId"), stages.GradeId()));
         const QString fileFlag = GradeFileFlag(grade.LabelFormatFile());
         const int row = list.AddRow(GradeRowText(
             stages.GradeCode(), stages.GradeTypeCode(), stages.Copies(), stages.GrossWeight(),
@@ -147,6 +158,37 @@ void frmPrintMain::PopulateGrades(int runKey) {
     ui->lblRunDetails->setText(RunDetailsCaption(stages.RecordCount()));
     busy.Release();
     UpdateButtons();
+}
+
+void frmPrintMain::GradePicked() {
+    if (ui->fplGrades->SelectedCount() != 1)
+        return;
+    ScreenParms parms;
+    parms.Id1 = GetSelectedItemData(ui->fplGrades);
+    parms.Text1 = QStringLiteral("RESTRICTED");
+    OpenScreen<frmPrintParms>(parms, AfterScreen::RestoreRunAndGrade);
+}
+
+void frmPrintMain::PrintStemGradeList() {
+    if (!m_prizingRun || m_prizingRun->RecordCount() == 0)
+        return;
+    ProductionRun run;
+    run.LoadWhere(PrizingRunCriteria(m_prizingRun->ProductionRunId()));
+    ScreenParms parms;
+    parms.Id1 = run.ProductionRunId();
+    parms.Text1 = StemListTitle(run.RunGradeCode(), run.RunDate(), run.ShiftNumber());
+    OpenScreen<frmPrintStemList>(parms, AfterScreen::RebuildRunList);
+}
+
+void frmPrintMain::PrintOtherGrade() {
+    const RefreshPause pause(*this);
+    const ScreenParms chosen = OpenModalScreen<frmGradeLookup>(ScreenParms(), this);
+    if (chosen.Result == kResultConfirmed && m_prizingRun) {
+        ScreenParms parms;
+        parms.Id1 = chosen.ResultId;
+        OpenScreen<frmPrintParms>(parms, AfterScreen::RestoreRunAndGrade);
+    }
+    PutScreenParms(ScreenParms(), 0);  // no parameters left behind
 }
 
 void frmPrintMain::ScanTest() {

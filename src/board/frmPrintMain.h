@@ -40,6 +40,15 @@ public:
     // to the run with that key and the grade row at that index. A run no longer listed
     // gives the first run; a grade index no longer in the list selects no grade.
     void RestoreBoard(int runKey, int gradeIndex);
+    // Opens the print parameters of the selected grade row for its grade stage (a double
+    // click on the row, or "&Zoom"); does nothing unless exactly one grade row is selected.
+    void GradePicked();
+    // "Print Stem Grade List": the stem and by-product labels of the current run.
+    void PrintStemGradeList();
+    // "&Print Other Grade": the grade lookup, then the print parameters of the grade chosen
+    // (free mode); the board comes back to its run and grade row. A cancelled lookup leaves
+    // the board as it was.
+    void PrintOtherGrade();
 
     // What the board does once a screen it opened has closed.
     enum class AfterScreen {
@@ -109,7 +118,7 @@ private:
     std::unique_ptr<PrizingRun> m_prizingRun;
     std::unique_ptr<PrizedHeaderStage> m_gradeStages;
     ScannerPort* m_scanner = nullptr;  // a child of the board
-    int m_tickCount = 0;  // 0 to 2
+    int m_tickCount = 0;               // 0 to 2
     bool m_runOpen = false;
 };
 

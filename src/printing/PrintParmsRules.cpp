@@ -1,5 +1,7 @@
 #include "PrintParmsRules.h"
 
+#include "Criteria.h"
+
 #include "Text.h"
 
 #include <QFileInfo>
@@ -8,10 +10,6 @@
 #include <limits>
 
 namespace {
-
-QString IdCriteria(const char* column, int id) {
-    return QLatin1String(column) + QStringLiteral(" = ") + QString::number(id);
-}
 
 bool HasText(const QString& text) {
     return !TrimBlanks(text).isEmpty();
@@ -28,27 +26,23 @@ bool IsRunMode(const QString& text1) {
 }
 
 QString StageCriteria(int prizedHeaderStageId) {
-    return IdCriteria("PrizedHeaderStageId", prizedHeaderStageId);
+    return KeyCriteria(QStringLiteral("PrizedHeaderStageId"), prizedHeaderStageId);
 }
 
 QString HeaderCriteria(int prizedHeaderId) {
-    return IdCriteria("PrizedHeaderId", prizedHeaderId);
+    return KeyCriteria(QStringLiteral("PrizedHeaderId"), prizedHeaderId);
 }
 
 QString StageCaseCriteria(int prizedHeaderStageId) {
-    return IdCriteria("PrizedHeaderStageId", prizedHeaderStageId);
-}
-
-QString GradeCriteria(int gradeId) {
-    return IdCriteria("GradeId", gradeId);
+    return KeyCriteria(QStringLiteral("PrizedHeaderStageId"), prizedHeaderStageId);
 }
 
 QString RunCriteria(int productionRunId) {
-    return IdCriteria("ProductionRunId", productionRunId);
+    return KeyCriteria(QStringLiteral("ProductionRunId"), productionRunId);
 }
 
 QString GradeTypeCriteria(int gradeTypeId) {
-    return IdCriteria("GradeTypeId", gradeTypeId);
+    return KeyCriteria(QStringLiteral("GradeTypeId"), gradeTypeId);
 }
 
 QString GradeProfilesCriteria(int gradeId) {

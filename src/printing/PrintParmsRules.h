@@ -18,7 +18,6 @@ bool IsRunMode(const QString& text1);
 QString StageCriteria(int prizedHeaderStageId);
 QString HeaderCriteria(int prizedHeaderId);
 QString StageCaseCriteria(int prizedHeaderStageId);
-QString GradeCriteria(int gradeId);
 QString RunCriteria(int productionRunId);
 QString GradeTypeCriteria(int gradeTypeId);
 // The case profiles of a grade that are not deleted.

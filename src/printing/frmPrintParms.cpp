@@ -3,6 +3,7 @@
 #include "ui_frmPrintParms.h"
 
 #include "CasePrintRun.h"
+#include "Criteria.h"
 #include "EventGuard.h"
 #include "FileDialog.h"
 #include "FormServices.h"
@@ -11,6 +12,7 @@
 #include "GradeListEntry.h"
 #include "GradeType.h"
 #include "MessageBox.h"
+#include "ModalScreen.h"
 #include "Platform.h"
 #include "PrintParmsRules.h"
 #include "Printers.h"
@@ -21,6 +23,7 @@
 #include "Session.h"
 #include "StageCaseSummary.h"
 #include "Text.h"
+#include "frmGradeLookup.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -146,6 +149,8 @@ void frmPrintParms::ConnectHandlers() {
     ConnectGuarded(ui->cmdBrowse, &QPushButton::clicked, this, &frmPrintParms::cmdBrowse_Click);
     ConnectGuarded(ui->cmdPrint, &QPushButton::clicked, this, &frmPrintParms::cmdPrint_Click);
     ConnectGuarded(ui->cmdSample, &QPushButton::clicked, this, &frmPrintParms::cmdSample_Click);
+    ConnectGuarded(ui->cmdGradeLookup, &QPushButton::clicked, this,
+                   &frmPrintParms::cmdGradeLookup_Click);
     ConnectGuarded(ui->cmdClose, &QPushButton::clicked, this, [this] { close(); });
 }
 
@@ -165,18 +170,14 @@ void frmPrintParms::Form_Load() {
             m_stageCases->LoadWhere(StageCaseCriteria(m_stage->PrizedHeaderStageId()));
             if (m_header->EndOfSet())
                 m_header->ClearRecord();
-            m_grade->LoadWhere(GradeCriteria(m_stage->GradeId()));
+            m_grade->LoadWhere(KeyCriteria(QStringLiteral("GradeId"), m_stage->GradeId()));
         } else {
-            m_grade->LoadWhere(GradeCriteria(parms.Id1));
+            m_grade->LoadWhere(KeyCriteria(QStringLiteral("GradeId"), parms.Id1));
         }
         LoadStationRetag();
         m_grade->AcceptChanges();
         ShowGradeAndStatus();
-
-        GradeType gradeType;
-        gradeType.LoadWhere(GradeTypeCriteria(m_grade->GradeTypeId()));
-        if (gradeType.GradeTypeCode() == QLatin1String("STRIP"))
-            ui->cmdStemLabel->hide();
+        ShowStemLabelCommand();
     }
     PopulatePrinters();
     ui->cmdBarTender->setVisible(Session::instance().SystemAdministrator);
@@ -189,6 +190,35 @@ void frmPrintParms::Form_Load() {
         ui->txtCopies->setFocus();
     else
         ui->txtHowMany->setFocus();
+}
+
+// A grade of type "STRIP" has no stem label.
+void frmPrintParms::ShowStemLabelCommand() {
+    GradeType gradeType;
+    gradeType.LoadWhere(GradeTypeCriteria(m_grade->GradeTypeId()));
+    ui->cmdStemLabel->setVisible(gradeType.GradeTypeCode() != QLatin1String("STRIP"));
+}
+
+// Free mode: the grade lookup picks another grade, which replaces the one shown. Label data
+// changed and not saved is asked about first, as on closing; the count typed for the
+// grade before is cleared with it.
+void frmPrintParms::cmdGradeLookup_Click() {
+    if (m_runMode)
+        return;
+    const ScreenParms chosen = OpenModalScreen<frmGradeLookup>(ScreenParms(), this);
+    PutScreenParms(ScreenParms(), 0);
+    if (chosen.Result != kResultConfirmed)
+        return;
+    AskToSaveChanges();
+    const BusyScope busy;
+    m_grade->LoadWhere(KeyCriteria(QStringLiteral("GradeId"), chosen.ResultId));
+    LoadStationRetag();
+    m_grade->AcceptChanges();
+    ui->txtHowMany->clear();
+    ui->txtEndCase->clear();
+    ShowGradeAndStatus();
+    ShowStemLabelCommand();
+    RefreshControls();
 }
 
 void frmPrintParms::ShowGradeAndStatus() {
@@ -211,7 +241,7 @@ void frmPrintParms::ShowGradeAndStatus() {
         ShowRunStatus();
     } else {
         GradeListEntry entry;
-        entry.LoadWhere(GradeCriteria(m_grade->GradeId()));
+        entry.LoadWhere(KeyCriteria(QStringLiteral("GradeId"), m_grade->GradeId()));
         ui->txtGradeCode->setText(m_grade->GradeCode());
         ui->lblGradeInfo->setText(GradeInfoText(entry.CompanyCode(), m_grade->GrowingYear(),
                                                 m_grade->GradeDescription(),
@@ -360,6 +390,10 @@ void frmPrintParms::done(int result) {
 }
 
 void frmPrintParms::Form_Unload() {
+    AskToSaveChanges();
+}
+
+void frmPrintParms::AskToSaveChanges() {
     if (m_grade->GradeId() != 0 && m_grade->IsChanged() &&
         MessageBox::Show(QStringLiteral("You have made changes.  Would you like to save them?"),
                          MsgButtons::YesNo, MsgIcon::Question, QStringLiteral("Save Changes?"),

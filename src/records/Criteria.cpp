@@ -8,6 +8,10 @@ QString SqlText(const QString& value) {
     return u'\'' + quoted + u'\'';
 }
 
+QString KeyCriteria(const QString& column, int key) {
+    return column + QStringLiteral(" = ") + QString::number(key);
+}
+
 namespace {
 
 [[noreturn]] void Refuse(const QString& criteria, const QString& why) {

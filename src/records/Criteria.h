@@ -8,6 +8,9 @@
 // quote inside doubled. The one way a typed or configured text reaches SQL.
 QString SqlText(const QString& value);
 
+// The criteria that loads the row with that key: "GradeId = 12". The key in plain decimal.
+QString KeyCriteria(const QString& column, int key);
+
 // Refuses (throws RecordError) a criteria text that could do more than select rows: a
 // statement separator or a comment outside the string literals, an unterminated
 // literal, a prefixed literal (E'..', U&'..'), dollar quoting, quoted identifiers,

@@ -9,10 +9,6 @@ QString WeightText(double weight) {
     return FormatTwoDecimals(QString::number(weight, 'g', QLocale::FloatingPointShortest));
 }
 
-QString GradeCriteria(int gradeId) {
-    return QStringLiteral("GradeId = ") + QString::number(gradeId);
-}
-
 QString GradeCaseCriteria(int gradeCaseId) {
     return QStringLiteral("GradeCaseId = ") + QString::number(gradeCaseId);
 }

@@ -9,8 +9,6 @@
 // from zero on the digits of the shortest text of the number.
 QString WeightText(double weight);
 
-// The grade by its id: "GradeId = 12".
-QString GradeCriteria(int gradeId);
 // One assignment by its id: "GradeCaseId = 7" (-1, no selection, finds none).
 QString GradeCaseCriteria(int gradeCaseId);
 // Every assignment of the grade: "GradeId = 12".

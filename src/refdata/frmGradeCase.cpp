@@ -4,6 +4,7 @@
 
 #include "ContainerProfile.h"
 #include "ContainerProfileListEntry.h"
+#include "Criteria.h"
 #include "EventGuard.h"
 #include "FormServices.h"
 #include "Grade.h"
@@ -66,7 +67,7 @@ void frmGradeCase::Form_Load() {
     ScreenParms parms;
     GetScreenParms(parms, 0);
     CenterForm(this);
-    m_grade->LoadWhere(GradeCriteria(parms.Id1));
+    m_grade->LoadWhere(KeyCriteria(QStringLiteral("GradeId"), parms.Id1));
     PopulateContainers(true);
     PopulateContainers(false);
     LetListsRepaint();

@@ -43,6 +43,10 @@ TEST(RunList, DateIsYearMonthDayWithLeadingZeros) {
     EXPECT_EQ(FormatRunDate(QDate()), "");
 }
 
+TEST(RunList, StemListTitleNamesGradeDateAndShift) {
+    EXPECT_EQ(StemListTitle("A1B", QDate(2004, 3, 5), 2), "Grade A1B To Run On 2004/03/05 Shift 2");
+}
+
 TEST(RunList, RowTextIsSixColumnsJoinedByTab) {
     EXPECT_EQ(RunRowText("RBH", "B2F", "B2FX", QDate(2010, 9, 14), 7, "PR"),
               "RBH\tB2F\tB2FX\t2010/09/14\t7\tPrizing Now");
@@ -103,7 +107,6 @@ TEST(GradesList, RowTextAndCaptions) {
     EXPECT_EQ(GradeFileBackground("NO"), QColor(255, 255, 0));
     EXPECT_EQ(GradeFileBackground("Yes"), std::nullopt);
     EXPECT_EQ(GradeStagesCriteria(9), "IncludeFlag = 'Y' AND ProductionRunId = 9");
-    EXPECT_EQ(GradeByIdCriteria(-3), "GradeId = -3");
     EXPECT_EQ(RunDetailsCaption(3), "3 Grade(s) In This Run");
     EXPECT_EQ(RunDetailsCaption(0), "0 Grade(s) In This Run");
 }

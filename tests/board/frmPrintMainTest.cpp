@@ -7,11 +7,14 @@
 #include "PrizingRun.h"
 #include "ScreenTest.h"
 #include "frmPrintMain.h"
+#include "frmPrintParms.h"
+#include "frmPrintStemList.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -250,6 +253,199 @@ TEST_P(BoardTest, AnEmptyBoardShowsNoRunSelected) {
     EXPECT_FALSE(Find<QPushButton>("cmdLabels")->isEnabled());
 }
 
+// A screen opened from the board: it reads its parameters on load, notes whether the
+// board's timer ran while it was open, and answers.
+class HandOffScreen : public QDialog {
+    Q_OBJECT
+public:
+    explicit HandOffScreen(QWidget* parent = nullptr) : QDialog(parent) {
+        GetScreenParms(s_received, 0);
+    }
+    static inline ScreenParms s_received;
+};
+
+TEST_P(BoardTest, AScreenOpenedFromTheBoardRunsWithTheTimerOffAndAnswers) {
+    const int run = AddRun(1, "RL");
+    AddStage(run, {"A1", 1, 2, 1, 1, "a.btw"});
+    AddStage(run, {"A2", 1, 2, 1, 1, "a.btw"});
+    frmPrintMain& board = Board();
+    board.tmrRefresh_Timer();  // one tick counted: neither reset nor advanced meanwhile
+    ClickRow(Grades(), 1);
+    bool tickingWhileOpen = true;
+    OnModal<HandOffScreen>([&](HandOffScreen& screen) {
+        tickingWhileOpen = board.tmrRefresh->isActive();
+        AnswerScreen(kResultConfirmed, 77);
+        screen.accept();
+    });
+    ScreenParms parms;
+    parms.Id1 = 5;
+    parms.Text1 = "RESTRICTED";
+
+    const ScreenParms answer =
+        board.OpenScreen<HandOffScreen>(parms, frmPrintMain::AfterScreen::RestoreRunAndGrade);
+
+    EXPECT_EQ(HandOffScreen::s_received, parms);
+    EXPECT_FALSE(tickingWhileOpen);
+    EXPECT_EQ(answer.Result, kResultConfirmed);
+    EXPECT_EQ(answer.ResultId, 77);
+    EXPECT_TRUE(board.tmrRefresh->isActive());
+    EXPECT_EQ(board.TickCount(), 1);
+    EXPECT_EQ(Runs()->SelectedIndex(), 0);
+    EXPECT_EQ(Grades()->SelectedIndex(), 1);
+}
+
+// Where the board comes back to after a screen it opened has closed, whatever the screen
+// changed meanwhile (another station's runs, grades taken out of the run).
+TEST_P(BoardTest, RestoreBoardGoesBackToTheRunAndGradeOrTheFirstRun) {
+    struct Case {
+        const char* what;
+        std::function<void(int run, int otherRun, int lastStage)> meanwhile;
+        int runRow;    // expected selected run row
+        int gradeRow;  // expected selected grade row
+        QStringList grades;
+    } cases[] = {
+        {"nothing changed", [](int, int, int) {}, 1, 2, {"B1", "B2", "B3"}},
+        {"a run added before it",
+         [this](int, int, int) { AddRun(0, "RL"); },
+         2,
+         2,
+         {"B1", "B2", "B3"}},
+        {"its last grade left the run",
+         [this](int, int, int stage) {
+             db->Exec(
+                 "UPDATE prizedheaderstage SET IncludeFlag = 'N' WHERE PrizedHeaderStageId = ?",
+                 {stage});
+         },
+         1,
+         -1,
+         {"B1", "B2"}},
+        {"the run is done",
+         [this](int run, int, int) {
+             db->Exec("UPDATE productionrun SET PrizingStatus = 'CL' WHERE ProductionRunId = ?",
+                      {run});
+         },
+         0,
+         -1,
+         {"A1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        db->Exec("DELETE FROM prizedheaderstage");
+        db->Exec("DELETE FROM productionrun");
+        const int other = AddRun(1, "RL");
+        AddStage(other, {"A1", 1, 2, 1, 1, "a.btw"});
+        const int run = AddRun(2, "PR");
+        AddStage(run, {"B1", 1, 2, 1, 1, "b.btw"});
+        AddStage(run, {"B2", 1, 2, 1, 1, "b.btw"});
+        const int last = AddStage(run, {"B3", 1, 2, 1, 1, "b.btw"});
+        frmPrintMain& board = Board();
+        ClickRow(Runs(), 1);
+        ClickRow(Grades(), 2);
+        OnModal<HandOffScreen>([&](HandOffScreen& screen) {
+            c.meanwhile(run, other, last);
+            screen.reject();
+        });
+
+        board.OpenScreen<HandOffScreen>(ScreenParms{},
+                                        frmPrintMain::AfterScreen::RestoreRunAndGrade);
+
+        EXPECT_EQ(Runs()->SelectedIndex(), c.runRow);
+        EXPECT_EQ(Grades()->SelectedIndex(), c.gradeRow);
+        EXPECT_EQ(Column(Grades(), 0), c.grades);
+        EXPECT_EQ(Find<QPushButton>("cmdLabels")->isEnabled(), c.gradeRow >= 0);
+    }
+}
+
+// After a rebuild that leaves no run row selected, or arrow keys that moved the run
+// selection without a pick, the grades listed still belong to the last picked run: that
+// is the run the board comes back to.
+TEST_P(BoardTest, TheBoardComesBackToTheRunWhoseGradesAreListed) {
+    const int first = AddRun(1, "RL");
+    AddStage(first, {"A1", 1, 2, 1, 1, "a.btw"});
+    const int second = AddRun(2, "RL");
+    AddStage(second, {"B1", 1, 2, 1, 1, "b.btw"});
+    AddStage(second, {"B2", 1, 2, 1, 1, "b.btw"});
+    frmPrintMain& board = Board();
+    ClickRow(Runs(), 1);
+    board.PopulateRuns();  // as after the stem list: no run row selected
+    ClickRow(Grades(), 1);
+    OnModal<HandOffScreen>([](HandOffScreen& screen) { screen.reject(); });
+
+    board.OpenScreen<HandOffScreen>(ScreenParms{}, frmPrintMain::AfterScreen::RestoreRunAndGrade);
+
+    EXPECT_EQ(Runs()->SelectedIndex(), 1);
+    EXPECT_EQ(Grades()->SelectedIndex(), 1);
+    EXPECT_EQ(board.CurrentRun()->ProductionRunId(), second);
+}
+
+TEST_P(BoardTest, RebuildingTheRunListAfterAScreenSelectsNoRun) {
+    const int run = AddRun(1, "RL");
+    AddStage(run, {"A1", 1, 2, 1, 1, "a.btw"});
+    frmPrintMain& board = Board();
+    OnModal<HandOffScreen>([](HandOffScreen& screen) { screen.reject(); });
+
+    board.OpenScreen<HandOffScreen>(ScreenParms{}, frmPrintMain::AfterScreen::RebuildRunList);
+
+    EXPECT_EQ(Runs()->SelectedCount(), 0);
+    EXPECT_EQ(Column(Grades(), 0), QStringList({"A1"}));
+    EXPECT_TRUE(board.tmrRefresh->isActive());
+}
+
+TEST_P(BoardTest, AGradeOpensItsPrintParametersForItsStageAndTheBoardComesBack) {
+    const int run = AddRun(1, "RL");
+    AddStage(run, {"A1", 2, 2, 1, 1, "a.btw"});
+    AddStage(run, {"A2", 3, 2, 1, 1, "a.btw"});
+    frmPrintMain& board = Board();
+    for (const bool doubleClick : {true, false}) {
+        SCOPED_TRACE(doubleClick ? "double-click" : "Zoom");
+        QString gradeShown, copiesShown;
+        bool tickingWhileOpen = true;
+        bool lookupEnabled = true;
+        OnModal<frmPrintParms>([&](frmPrintParms& screen) {
+            gradeShown = Find<QLineEdit>(&screen, "txtGradeCode")->text();
+            copiesShown = Find<QLineEdit>(&screen, "txtCopies")->text();
+            lookupEnabled = Find<QWidget>(&screen, "cmdGradeLookup")->isEnabled();
+            tickingWhileOpen = board.tmrRefresh->isActive();
+            Click(&screen, "cmdClose");
+        });
+        if (doubleClick) {
+            DoubleClickRow(Grades(), 1);
+        } else {
+            ClickRow(Grades(), 1);
+            Click("cmdLabels");
+        }
+        EXPECT_EQ(gradeShown, "A2");
+        EXPECT_EQ(copiesShown, "3");
+        EXPECT_FALSE(lookupEnabled);  // run mode
+        EXPECT_FALSE(tickingWhileOpen);
+        EXPECT_TRUE(board.tmrRefresh->isActive());
+        EXPECT_EQ(Runs()->SelectedIndex(), 0);
+        EXPECT_EQ(Grades()->SelectedIndex(), 1);
+    }
+}
+
+TEST_P(BoardTest, TheStemListOpensWithTheTitleOfTheLastPickedRun) {
+    const int first = AddRun(1, "RL", QDate(2004, 3, 5));
+    const int second = AddRun(2, "PR", QDate(2004, 3, 6));
+    db->Exec("UPDATE productionrun SET ShiftNumber = 2");
+    AddStage(first, {"A1", 1, 2, 1, 1, "a.btw"});
+    AddStage(second, {"B1", 1, 2, 1, 1, "b.btw"});
+    frmPrintMain& board = Board();
+    ClickRow(Runs(), 1);
+    QString title;
+    OnModal<frmPrintStemList>([&](frmPrintStemList& screen) {
+        title = Find<QLabel>(&screen, "lblRunInfo")->text();
+        Click(&screen, "cmdClose");
+    });
+
+    Click("cmdPrintList");
+
+    EXPECT_EQ(title, "Grade R2 To Run On 2004/03/06 Shift 2");
+    EXPECT_EQ(Runs()->SelectedCount(), 0);  // rebuilt without a selected run
+    EXPECT_EQ(Column(Grades(), 0), QStringList({"B1"}));
+    EXPECT_TRUE(board.tmrRefresh->isActive());
+}
+
 INSTANTIATE_ON_BOTH_ENGINES(BoardTest);
 
 using BoardScreenTest = BoardTest;
@@ -310,24 +506,6 @@ TEST_P(BoardScreenTest, TabOrder) {
         seen.append(QApplication::focusWidget()->objectName());
     }
     EXPECT_EQ(seen, order);
-}
-
-TEST_P(BoardScreenTest, CommandsOfLaterScreensDoNothingYet) {
-    const int run = AddRun(1, "RL");
-    AddStage(run, {"B2F", 1, 2, 1, 1, "b.btw"});
-    frmPrintMain& board = Board();
-    int opened = 0;
-    ModalRunner::setTestHandler([&opened](QDialog& dialog) {
-        ++opened;
-        dialog.reject();
-    });
-    ClickRow(Grades(), 0);
-    for (const char* name : {"cmdLabels", "cmdReprint", "cmdScanTest", "cmdPrintList"})
-        Find<QPushButton>(name)->click();
-    DoubleClickRow(Grades(), 0);
-    EXPECT_EQ(opened, 0);
-    EXPECT_TRUE(MessageBox::shown().isEmpty());
-    EXPECT_TRUE(board.isVisible());
 }
 
 TEST_P(BoardScreenTest, ClosingTheBoardEndsTheProgram) {
@@ -400,3 +578,5 @@ TEST_P(BoardScreenTest, AFailingTimerRebuildStopsTheTimerWhileItsMessageIsOpen) 
 INSTANTIATE_ON_SQLITE(BoardScreenTest);
 
 }  // namespace
+
+#include "frmPrintMainTest.moc"

@@ -49,7 +49,6 @@ TEST(CaseProfileRules, RowsOfTheTwoLists) {
 }
 
 TEST(CaseProfileRules, Criteria) {
-    EXPECT_EQ(GradeCriteria(12), "GradeId = 12");
     EXPECT_EQ(GradeCaseCriteria(-1), "GradeCaseId = -1");
     EXPECT_EQ(GradeDefaultCriteria(12), "GradeId = 12 AND DefaultFlag = 'Y'");
     EXPECT_EQ(AssignedCasesCriteria(12), "GradeId = 12 ORDER BY GrossWeight");
