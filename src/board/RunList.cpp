@@ -74,8 +74,3 @@ bool IsOpenRunText(const QString& rowText) {
 QString PrizingRunCriteria(int productionRunId) {
     return QStringLiteral("ProductionRunId = ") + QString::number(productionRunId);
 }
-
-QString StemListTitle(const QString& runGradeCode, const QDate& runDate, int shiftNumber) {
-    return QStringLiteral("Grade ") + runGradeCode + QStringLiteral(" To Run On ") +
-           FormatRunDate(runDate) + QStringLiteral(" Shift ") + QString::number(shiftNumber);
-}

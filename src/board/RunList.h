@@ -39,7 +39,3 @@ bool IsOpenRunText(const QString& rowText);
 
 // The criteria that loads one run by its key (a PrizingRun or a ProductionRun record).
 QString PrizingRunCriteria(int productionRunId);
-
-// The title the stem grade list is opened with: "Grade ", the run's grade code,
-// " To Run On ", the run date (YYYY/MM/DD), " Shift ", the shift number.
-QString StemListTitle(const QString& runGradeCode, const QDate& runDate, int shiftNumber);

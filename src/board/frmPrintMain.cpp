@@ -7,6 +7,7 @@
 #include "FormServices.h"
 #include "Grade.h"
 #include "GradesList.h"
+#include "PrintParmsRules.h"
 #include "PrizedHeaderStage.h"
 #include "PrizingRun.h"
 #include "ProductionRun.h"

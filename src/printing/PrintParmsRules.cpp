@@ -92,6 +92,12 @@ QString PickerDateText(const QDate& date) {
     return date.isValid() ? date.toString(QStringLiteral("yyyy/MM/dd")) : QString();
 }
 
+QString StemListTitle(const QString& gradeCode, const QDate& runDate, int shiftNumber) {
+    return QStringLiteral("Grade ") + gradeCode + QStringLiteral(" To Run On ") +
+           runDate.toString(QStringLiteral("yyyy/MM/dd")) + QStringLiteral(" Shift ") +
+           QString::number(shiftNumber);
+}
+
 QString ProfileRowText(double gross, double tare, double net, const QString& uomCode) {
     const auto weight = [&uomCode](double value) {
         return QString::number(value, 'f', 2) + u' ' + uomCode;

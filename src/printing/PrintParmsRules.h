@@ -39,6 +39,11 @@ QString PrizingStateText(int prizingState);
 QString ScheduledRunText(const QDate& runDate, bool runFound, const QString& prizingStatus);
 // A date as the screen shows and takes it: yyyy/MM/dd (empty for no date).
 QString PickerDateText(const QDate& date);
+
+// The title the stem grade list opens with: "Grade ", the grade code, " To Run On ", the
+// run date (YYYY/MM/DD), " Shift ", the shift number. The board gives the run's grade
+// code; the print parameters screen puts "Stem/Byproduct " in front for its one grade.
+QString StemListTitle(const QString& gradeCode, const QDate& runDate, int shiftNumber);
 // One row of the case profile list: "G=92.91 KG T=2.50 KG N=90.41 KG".
 QString ProfileRowText(double gross, double tare, double net, const QString& uomCode);
 

@@ -19,11 +19,13 @@
 #include "PrizedHeader.h"
 #include "PrizedHeaderStage.h"
 #include "PrizingRun.h"
+#include "ProductionRun.h"
 #include "ProductionSettings.h"
 #include "Session.h"
 #include "StageCaseSummary.h"
 #include "Text.h"
 #include "frmGradeLookup.h"
+#include "frmPrintStemList.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -149,6 +151,8 @@ void frmPrintParms::ConnectHandlers() {
     ConnectGuarded(ui->cmdBrowse, &QPushButton::clicked, this, &frmPrintParms::cmdBrowse_Click);
     ConnectGuarded(ui->cmdPrint, &QPushButton::clicked, this, &frmPrintParms::cmdPrint_Click);
     ConnectGuarded(ui->cmdSample, &QPushButton::clicked, this, &frmPrintParms::cmdSample_Click);
+    ConnectGuarded(ui->cmdStemLabel, &QPushButton::clicked, this,
+                   &frmPrintParms::cmdStemLabel_Click);
     ConnectGuarded(ui->cmdGradeLookup, &QPushButton::clicked, this,
                    &frmPrintParms::cmdGradeLookup_Click);
     ConnectGuarded(ui->cmdClose, &QPushButton::clicked, this, [this] { close(); });
@@ -509,6 +513,21 @@ void frmPrintParms::cmdPrint_Click() {
 void frmPrintParms::cmdSample_Click() {
     CasePrintRun run(this, PrintSteps(*ui));
     run.Sample(*m_grade, PrintTarget(), PrintEntries());
+}
+
+// The stem label of this grade, with the weights of the chosen case profile ("SELECT" or no
+// row chosen: the stem list of the whole run). In free mode no run is loaded, and the list
+// opens for run 0, whose query yields no rows.
+void frmPrintParms::cmdStemLabel_Click() {
+    ProductionRun run;
+    run.LoadWhere(RunCriteria(m_run->ProductionRunId()));
+    ScreenParms parms;
+    parms.Id1 = run.ProductionRunId();
+    parms.Id2 = GetSelectedItemData(ui->fpcContainerProfile);
+    parms.Id3 = m_grade->GradeId();
+    parms.Text1 = QStringLiteral("Stem/Byproduct ") +
+                  StemListTitle(m_grade->GradeCode(), run.RunDate(), run.ShiftNumber());
+    OpenModalScreen<frmPrintStemList>(parms, this);
 }
 
 CasePrintTarget frmPrintParms::PrintTarget() const {

@@ -24,7 +24,8 @@ class frmPrintParms;
 //
 // Opened modally with entry 0 of the screen parameter table holding Text1 "RESTRICTED" (any
 // letter case) and Id1 = the PrizedHeaderStageId of a grade stage: run mode, the grade is
-// that of the stage and cannot be changed. Any other Text1 with Id1 = a GradeId: free mode.
+// that of the stage and cannot be changed. Any other Text1 with Id1 = a GradeId: free mode,
+// where the grade lookup button picks another grade.
 // Nothing is handed back. Closing with unsaved label data asks whether to save it.
 class frmPrintParms : public QDialog {
     Q_OBJECT
@@ -56,6 +57,10 @@ public:
 private:
     void Form_Load();
     void Form_Unload();
+    // Unsaved label data of the grade: "Save Changes?", and saved on Yes.
+    void AskToSaveChanges();
+    void ShowStemLabelCommand();
+    void cmdGradeLookup_Click();
     void ShowRunStatus();
     void ConnectHandlers();
 
@@ -68,6 +73,7 @@ private:
     void cmdBrowse_Click();
     void cmdPrint_Click();
     void cmdSample_Click();
+    void cmdStemLabel_Click();
     CasePrintTarget PrintTarget() const;
     CasePrintEntries PrintEntries() const;
 

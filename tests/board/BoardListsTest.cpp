@@ -43,10 +43,6 @@ TEST(RunList, DateIsYearMonthDayWithLeadingZeros) {
     EXPECT_EQ(FormatRunDate(QDate()), "");
 }
 
-TEST(RunList, StemListTitleNamesGradeDateAndShift) {
-    EXPECT_EQ(StemListTitle("A1B", QDate(2004, 3, 5), 2), "Grade A1B To Run On 2004/03/05 Shift 2");
-}
-
 TEST(RunList, RowTextIsSixColumnsJoinedByTab) {
     EXPECT_EQ(RunRowText("RBH", "B2F", "B2FX", QDate(2010, 9, 14), 7, "PR"),
               "RBH\tB2F\tB2FX\t2010/09/14\t7\tPrizing Now");

@@ -10,6 +10,7 @@
 #include "ScreenTest.h"
 #include "Session.h"
 #include "frmPrintParms.h"
+#include "frmPrintStemList.h"
 
 #include <gtest/gtest.h>
 
@@ -390,6 +391,34 @@ TEST_P(PrintParmsScreen, AStripGradeHasNoStemLabelAndOnlySaSeesBarTender) {
     OpenStage(kReleasedWithHeader);
     EXPECT_TRUE(Shown("cmdStemLabel"));
     EXPECT_TRUE(Shown("cmdBarTender"));
+}
+
+TEST_P(PrintParmsScreen, StemLabelOpensTheStemListOfThisGradeWithTheChosenProfile) {
+    const int stage = kReleasedWithHeader;
+    const QVariant run = db->Scalar(
+        "SELECT ProductionRunId FROM prizedheaderstage WHERE PrizedHeaderStageId = ?", {stage});
+    db->Exec("UPDATE productionrun SET ShiftNumber = 3 WHERE ProductionRunId = ?", {run});
+    OpenStage(stage);
+    const int chosenProfile = Profiles()->RowItemData(Profiles()->SelectedIndex());
+    ScreenParms received;
+    QString title;
+    OnModal<frmPrintStemList>([&](frmPrintStemList& list) {
+        GetScreenParms(received, 0);
+        title = Find<QLabel>(&list, "lblRunInfo")->text();
+        Click(&list, "cmdClose");
+    });
+
+    Click("cmdStemLabel");
+
+    EXPECT_EQ(received.Id1, run.toInt());
+    EXPECT_EQ(received.Id2, chosenProfile);
+    EXPECT_EQ(received.Id3, GradeOfStage(stage));
+    const QString gradeCode =  // the grade's own code, not the stage's shown one
+        db->Scalar("SELECT GradeCode FROM grade WHERE GradeId = ?", {GradeOfStage(stage)})
+            .toString();
+    EXPECT_EQ(
+        title.toStdString(),
+        ("Stem/Byproduct Grade " + gradeCode + " To Run On 2011/10/04 Shift 3").toStdString());
 }
 
 TEST_P(PrintParmsScreen, AGradeWithoutFormatFileCannotPrintUntilOneIsSelected) {
