@@ -6,10 +6,13 @@
 //   GradeSearch/Description/<engine>  description "lemon" (descriptions that contain it)
 //   GradeSearch/Company/<engine>      company code "C7" typed, resolved and searched
 //   GradeSearch/Season/<engine>       nothing typed: every grade of the season (4,000 rows)
+//   GradeQuery/<search>/<engine>      the same search's query alone (the grade listing
+//                                     loaded and every row's fields read), for comparison
 //
 // The target is under 50 ms for each of the first three. PostgreSQL runs need the TOLVANE_TEST_PG*
 // variables (scripts/pg-cluster.sh start).
 #include "Database.h"
+#include "GradeListEntry.h"
 #include "MessageBox.h"
 #include "MultiColumnList.h"
 #include "RecordError.h"
@@ -138,6 +141,43 @@ void GradeSearch(benchmark::State& state, Search search, bool postgres) {
     state.counters["rows"] = rows;
 }
 
+// The criteria text the screen builds for each search (company C7 has the key 7).
+QString SearchCriteria(Search search) {
+    const QString season = QStringLiteral(" AND GrowingYear = 2011 ORDER BY GradeCode");
+    switch (search) {
+        case Search::Prefix:
+            return QStringLiteral("GradeId > 0  AND GradeCode LIKE 'G12%'") + season;
+        case Search::Description:
+            return QStringLiteral("GradeId > 0  AND Description LIKE '%lemon%'") + season;
+        case Search::Company:
+            return QStringLiteral("GradeId > 0  AND CompanyId = 7") + season;
+        case Search::Season:
+            break;
+    }
+    return QStringLiteral("GradeId > 0 ") + season;
+}
+
+void GradeQuery(benchmark::State& state, Search search, bool postgres) {
+    if (postgres && qEnvironmentVariableIsEmpty("TOLVANE_TEST_PGHOST")) {
+        state.SkipWithError("TOLVANE_TEST_PG* not set");
+        return;
+    }
+    UsePlant(postgres);
+    const QString criteria = SearchCriteria(search);
+    int rows = 0;
+    for (auto _ : state) {
+        GradeListEntry grades;
+        grades.LoadWhere(criteria);
+        rows = 0;
+        for (; !grades.EndOfSet(); grades.MoveNext()) {
+            benchmark::DoNotOptimize(grades.GradeCode().size() + grades.Description().size() +
+                                     grades.CompanyCode().size() + grades.GrowingYear());
+            ++rows;
+        }
+    }
+    state.counters["rows"] = rows;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -155,6 +195,11 @@ int main(int argc, char** argv) {
         for (const auto& [name, search] : searches) {
             const std::string title = std::string("GradeSearch/") + name + "/" + engine;
             benchmark::RegisterBenchmark(title.c_str(), GradeSearch, search, postgres)
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(50)
+                ->UseRealTime();
+            const std::string query = std::string("GradeQuery/") + name + "/" + engine;
+            benchmark::RegisterBenchmark(query.c_str(), GradeQuery, search, postgres)
                 ->Unit(benchmark::kMillisecond)
                 ->Iterations(50)
                 ->UseRealTime();
