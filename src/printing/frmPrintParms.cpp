@@ -24,6 +24,7 @@
 #include "Session.h"
 #include "StageCaseSummary.h"
 #include "Text.h"
+#include "frmGradeCase.h"
 #include "frmGradeLookup.h"
 #include "frmPrintStemList.h"
 
@@ -155,6 +156,7 @@ void frmPrintParms::ConnectHandlers() {
                    &frmPrintParms::cmdStemLabel_Click);
     ConnectGuarded(ui->cmdGradeLookup, &QPushButton::clicked, this,
                    &frmPrintParms::cmdGradeLookup_Click);
+    ConnectGuarded(ui->cmdAdd, &QPushButton::clicked, this, &frmPrintParms::cmdAdd_Click);
     ConnectGuarded(ui->cmdClose, &QPushButton::clicked, this, [this] { close(); });
 }
 
@@ -222,6 +224,18 @@ void frmPrintParms::cmdGradeLookup_Click() {
     ui->txtEndCase->clear();
     ShowGradeAndStatus();
     ShowStemLabelCommand();
+    RefreshControls();
+}
+
+// The grade case profiles of the grade; afterwards the combo lists the grade's profiles
+// anew, its first row selected (a stage's profile is not chosen again).
+void frmPrintParms::cmdAdd_Click() {
+    if (m_grade->GradeId() == 0)
+        return;
+    ScreenParms parms;
+    parms.Id1 = m_grade->GradeId();
+    OpenModalScreen<frmGradeCase>(parms, this);
+    PopulateContainerProfiles(0);
     RefreshControls();
 }
 
