@@ -1,0 +1,194 @@
+// One scan at plant scale, the whole way: 20,000 grades and 1,000,000 cases; the scan
+// screen (offscreen) registered with a scanner port that has a pseudo-terminal as its
+// device. Each iteration writes one case barcode and its CR LF into the terminal and times
+// until the verdict is on the screen and its scan log record is written:
+//
+//   ScanToVerdict/<engine>   median and 90th percentile of the iterations as counters
+//                            (median_ms, p90_ms); the scans mix good labels, cases in
+//                            inventory, grades in prizing and unknown grades
+//
+// The target is a median under 5 ms on SQLite (a 30-character scan takes about 33 ms on
+// the line at 9600 baud). PostgreSQL runs need the TOLVANE_TEST_PG* variables
+// (scripts/scan-bench.sh starts a server).
+#include "Beep.h"
+#include "CaseBarcode.h"
+#include "Database.h"
+#include "MessageBox.h"
+#include "PseudoScanner.h"
+#include "RecordError.h"
+#include "ScanReceiver.h"
+#include "ScannerPort.h"
+#include "Session.h"
+#include "TestDatabase.h"
+#include "frmPrizingLabelTest.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QRandomGenerator>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QWidget>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int PlantGrades = 20000;
+constexpr int CasesPerGrade = 50;
+constexpr int PlantCases = PlantGrades * CasesPerGrade;
+
+void Exec(const QString& sql) {
+    QSqlQuery query(Database::Connection());
+    if (!query.exec(sql))
+        throw RecordError(query.lastError().text() + u'\n' + sql.left(200));
+}
+
+QString Series(bool postgres, int count) {
+    return postgres ? QStringLiteral("generate_series(1, %1) AS s(n)").arg(count)
+                    : QStringLiteral(
+                          "(WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 "
+                          "FROM r WHERE n < %1) SELECT n FROM r)")
+                          .arg(count);
+}
+
+// Grade n: company C<n % 997>, prized grade <100 + n % 900>, growing year 2009 + n % 2,
+// packed in cases of net (1 + n % 9000) / 100. Cases 1-50 of every grade; every tenth
+// case in inventory; one grade in twenty in a prizing run (state 1 or 2).
+void BuildPlant(bool postgres) {
+    Exec(QStringLiteral(
+        "INSERT INTO company (CompanyCode, CompanyName) VALUES ('RBH', 'Rothbury')"));
+    Exec(QStringLiteral("INSERT INTO unitofmeasure (UomCode) VALUES ('KG')"));
+    Exec(QStringLiteral(
+             "INSERT INTO containerprofile (GrossWeight, TareWeight, NetWeight, WeightUomId) "
+             "SELECT 2 + n / 100.0, 2, n / 100.0, 1 FROM %1")
+             .arg(Series(postgres, 9000)));
+    Exec(QStringLiteral("INSERT INTO grade (GradeCode, CompanyId, GrowingYear, PrizedCompanyCode, "
+                        "PrizedGradeCode) SELECT 'G' || n, 1, 2009 + n % 2, 'C' || (n % 997), "
+                        "'' || (100 + n % 900) FROM %1")
+             .arg(Series(postgres, PlantGrades)));
+    Exec(QStringLiteral("INSERT INTO gradecase (GradeId, ContainerProfileId, DefaultFlag) "
+                        "SELECT n, 1 + n % 9000, 'Y' FROM %1")
+             .arg(Series(postgres, PlantGrades)));
+    Exec(QStringLiteral("INSERT INTO prizedheader (ProductionRunId, GradeId, PrizingState) "
+                        "SELECT 1, n * 20, 1 + n % 2 FROM %1")
+             .arg(Series(postgres, PlantGrades / 20)));
+    Exec(QStringLiteral("INSERT INTO container (GradeId, ContainerNumber, ContainerStatus, "
+                        "NetWeight) SELECT 1 + (n - 1) / %2, 1 + (n - 1) % %2, CASE WHEN n % 10 "
+                        "= 0 THEN 'IN' ELSE 'PR' END, 90.41 FROM %1")
+             .arg(Series(postgres, PlantCases))
+             .arg(CasesPerGrade));
+    Exec(QStringLiteral("INSERT INTO station (StationCode, ScannerPort) VALUES ('PACK1', 'COM1')"));
+    Exec(QStringLiteral("ANALYZE"));
+}
+
+// The barcode of case c of grade n; one scan in ten names a company the plant lacks.
+QString Barcode(int n, int c, bool unknown) {
+    return CaseBarcode::EncodeFormat1(
+        unknown ? QStringLiteral("ZZZ") : QStringLiteral("C%1").arg(n % 997),
+        QString::number(100 + n % 900), 2009 + n % 2, c, (1 + n % 9000) / 100.0);
+}
+
+// The board's part, as far as the scan screen sees it: a window that owns the port.
+class BenchBoard : public QWidget, public ScanRegistry {
+public:
+    BenchBoard() : m_port(new ScannerPort(this)) {}
+    void RegisterForm(ScanReceiver& screen) override { m_port->RegisterForm(screen); }
+    void unRegisterForm(ScanReceiver& screen) override { m_port->unRegisterForm(screen); }
+    ScannerPort& Port() { return *m_port; }
+
+private:
+    ScannerPort* m_port;
+};
+
+double Percentile(std::vector<double> values, double fraction) {
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[static_cast<size_t>(fraction * static_cast<double>(values.size() - 1))];
+}
+
+void ScanToVerdict(benchmark::State& state, bool postgres) {
+    if (postgres && !TestDatabase::PostgresAvailable()) {
+        state.SkipWithError("TOLVANE_TEST_PG* not set");
+        return;
+    }
+    const TestDatabase db(postgres ? TestEngine::Postgres : TestEngine::Sqlite);
+    BuildPlant(postgres);
+    Session::instance().StationID = 1;
+
+    PseudoScanner scanner(1);
+    qputenv("TOLVANE_SCANNER_DEVICE", scanner.Pattern().toLocal8Bit());
+    BenchBoard board;
+    scanner.WatchPort([&board] { return board.Port().BytesReceived(); });
+    auto screen = std::make_unique<frmPrizingLabelTest>(&board);
+    screen->show();
+    if (!board.Port().IsOpen()) {
+        state.SkipWithError("the scanner port did not open");
+        return;
+    }
+    auto* result = screen->findChild<QLabel*>(QStringLiteral("lblResults"));
+
+    QRandomGenerator random(42);
+    std::vector<double> times;
+    int answers[2] = {0, 0};  // good, not good
+    for (auto _ : state) {
+        const int n = 1 + static_cast<int>(random.bounded(PlantGrades));
+        const int c = 1 + static_cast<int>(random.bounded(CasesPerGrade));
+        const QByteArray line = Barcode(n, c, random.bounded(10) == 0).toLatin1() + "\r\n";
+        const int beeps = Platform::beepCount();  // the screen beeps once the scan is done
+
+        QElapsedTimer timer;
+        timer.start();
+        scanner.Write(line);
+        while (Platform::beepCount() == beeps)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+
+        state.SetIterationTime(seconds);
+        times.push_back(seconds * 1000);
+        ++answers[result->text() == QStringLiteral("Scanned OK!") ? 0 : 1];
+    }
+    state.counters["median_ms"] = Percentile(times, 0.5);
+    state.counters["p90_ms"] = Percentile(times, 0.9);
+    state.counters["good"] = answers[0];
+    state.counters["not_good"] = answers[1];
+    screen.reset();
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(ScanToVerdict, Sqlite, false)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(500)
+    ->UseManualTime();
+BENCHMARK_CAPTURE(ScanToVerdict, Postgres, true)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(500)
+    ->UseManualTime();
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    MessageBox::setTestMode(true);  // a message would stop the run; none is expected
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    try {
+        benchmark::RunSpecifiedBenchmarks();
+    } catch (const RecordError& error) {
+        fprintf(stderr, "bench failed: %s\n", qPrintable(error.message()));
+        return 1;
+    }
+    benchmark::Shutdown();
+    if (!MessageBox::shown().isEmpty()) {
+        fprintf(stderr, "a message was shown: %s\n", qPrintable(MessageBox::shown().first().text));
+        return 1;
+    }
+    return 0;
+}
