@@ -14,8 +14,6 @@
 #include "RunList.h"
 #include "RunListEntry.h"
 #include "ScannerPort.h"
-#include "frmPrizingLabelTest.h"
-#include "ScannerPort.h"
 #include "frmGradeLookup.h"
 #include "frmPrintParms.h"
 #include "frmPrintStemList.h"
