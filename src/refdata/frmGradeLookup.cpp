@@ -149,8 +149,15 @@ void frmGradeLookup::StartAutoSearch() {
 
 // --- Company and growing location criteria -------------------------------------------------
 
+// The boxes show the beginning of a company's or location's code and name.
 void frmGradeLookup::ShowCompany() {
     ui->txtCompany->setText(CompanyDisplayText(m_company->CompanyCode(), m_company->CompanyName()));
+    ui->txtCompany->setCursorPosition(0);
+}
+
+void frmGradeLookup::ShowLocation() {
+    ui->txtGrowingLocationId->setText(m_location->DisplayText());
+    ui->txtGrowingLocationId->setCursorPosition(0);
 }
 
 // Leaving the company box: a typed code is replaced by the company's code and name; a code
@@ -183,7 +190,7 @@ void frmGradeLookup::ResolveLocation() {
     m_location->LoadWhere(GrowingLocationByCodeCriteria(text));
     if (m_location->EndOfSet())
         m_location->Clear();
-    ui->txtGrowingLocationId->setText(m_location->DisplayText());
+    ShowLocation();
 }
 
 void frmGradeLookup::cmdCompanyLookup_Click() {
@@ -208,7 +215,7 @@ void frmGradeLookup::cmdGrowingLocationLookup_Click() {
     m_location->LoadWhere(LocationByIdCriteria(answer.ResultId));
     if (m_location->EndOfSet())
         m_location->Clear();
-    ui->txtGrowingLocationId->setText(m_location->DisplayText());
+    ShowLocation();
 }
 
 // --- Find ----------------------------------------------------------------------------------

@@ -49,6 +49,7 @@ private:
     void ResolveCompany();
     void ResolveLocation();
     void ShowCompany();
+    void ShowLocation();
     void cmdCompanyLookup_Click();
     void cmdGrowingLocationLookup_Click();
     void RowSelectionChanged();
