@@ -331,6 +331,20 @@ TEST_P(ScanScreenTest, AScanStoppedBeforeTheGradeLookupLogsNoGradeOfAnEarlierSca
     }
 }
 
+TEST_P(ScanScreenTest, AGradeEnteredTwiceAnswersWithItsOlderRecord) {
+    PlantFixture plant{*db};
+    const int again = plant.Grade("RBH-803-10B", m_rbh, 2010, "RBH", "803");
+    db->Exec("UPDATE grade SET JtiBatchNo = 'JB-9' WHERE GradeId = ?", {again});
+    // The older record moved behind the newer one (a year changed and changed back): an
+    // engine asked for no order would now read it second.
+    db->Exec("UPDATE grade SET GrowingYear = 1999 WHERE GradeId = ?", {m_803});
+    db->Exec("UPDATE grade SET GrowingYear = 2010 WHERE GradeId = ?", {m_803});
+    Screen().SerialDispatch(kSample, QStringLiteral("N"));
+    EXPECT_EQ(Showing().result, "Scanned OK!");
+    EXPECT_EQ(Showing().batchNo, "<N/A>");
+    EXPECT_EQ(Log().last().gradeId, m_803);
+}
+
 TEST_P(ScanScreenTest, AnEmptyScanOnlyBeepsAndTheTestButtonSendsTheSample) {
     frmPrizingLabelTest& screen = Screen();
     screen.SerialDispatch(kSample, QStringLiteral("N"));
