@@ -43,6 +43,7 @@ void frmCompanyLookup::ConnectHandlers() {
 void frmCompanyLookup::Form_Load() {
     ScreenParms parms;
     GetScreenParms(parms, 0);  // the lookup takes no parameters
+    adjustSize();              // the size the layout gives, so the screen is centred as it shows
     CenterForm(this);
 }
 

@@ -96,6 +96,7 @@ void frmGradeLookup::Form_Load() {
     m_autoSearch = false;
     ScreenParms parms;
     GetScreenParms(parms, 0);
+    adjustSize();  // the size the layout gives, so the screen is centred as it shows
     CenterForm(this);
     const BusyScope busy;
     PopulateGradeTypes();

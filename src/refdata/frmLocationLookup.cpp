@@ -37,6 +37,7 @@ void frmLocationLookup::ConnectHandlers() {
 }
 
 void frmLocationLookup::Form_Load() {
+    adjustSize();  // the size the layout gives, so the screen is centred as it shows
     CenterForm(this);
     ScreenParms parms;
     GetScreenParms(parms, 0);
