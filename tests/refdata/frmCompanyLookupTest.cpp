@@ -1,4 +1,5 @@
 #include "FormServices.h"
+#include "HostileTexts.h"
 #include "MessageBox.h"
 #include "MultiColumnList.h"
 #include "QStringPrinter.h"
@@ -218,6 +219,44 @@ TEST_P(CompanyLookupSearch, ASearchWithoutResultsSaysSoAndLeavesOkDisabled) {
     }
 }
 
+// Each hostile text is a company's code and name, typed or pasted into either box; two more
+// companies match the wildcards only.
+class CompanyLookupHostileTexts : public CompanyLookupTest {
+protected:
+    void Arrange() override {
+        db->Exec("DELETE FROM company");
+        for (const HostileText& h : HostileTexts())
+            AddCompany(h.text, h.text, "N", "Y", "N");
+        AddCompany("5X0", "5X0", "N", "Y", "N");
+        AddCompany("AXB", "AXB", "N", "Y", "N");
+    }
+};
+
+TEST_P(CompanyLookupHostileTexts, EachTextSelectsExactlyWhatItSaysInEitherBox) {
+    const QList<HostileText> texts = HostileTexts();
+    const QStringList expected[] = {
+        {"O'B"},
+        {"5%", "5X0"},
+        {"A_B", "AXB"},
+        {"X;Y"},
+        {"Y--Z"},
+        {kLongHostileText},
+        {QString::fromUtf8("N\xff\xfeU")},
+    };
+    for (int t = 0; t < texts.size(); ++t) {
+        for (const char* box : {"txtCode", "txtCompanyName"}) {
+            SCOPED_TRACE(std::string(texts[t].name) + " in " + box);
+            Lookup();
+            PutHostileText(Opened(), box, texts[t]);
+            Click("cmdFind");
+            EXPECT_EQ(Codes(), expected[t]);
+            EXPECT_TRUE(MessageBox::shown().isEmpty()) << LastMessage().text.toStdString();
+            MessageBox::clearShown();
+        }
+    }
+}
+
 INSTANTIATE_ON_BOTH_ENGINES(CompanyLookupSearch);
+INSTANTIATE_ON_BOTH_ENGINES(CompanyLookupHostileTexts);
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "FormServices.h"
+#include "HostileTexts.h"
 #include "MessageBox.h"
 #include "MultiColumnList.h"
 #include "QStringPrinter.h"
@@ -22,8 +23,6 @@
 #include <QTest>
 
 namespace {
-
-const QString kLong = QString(9977, u'W') + "'; DROP TABLE grade; --";  // 10,000 characters
 
 // A small plant: the season of 2011, three grade types (one not offered), companies and
 // locations of each kind, and grades of three years, active or not.
@@ -526,30 +525,13 @@ TEST_P(GradeLookupSearch, ASearchWithoutResultsSaysSoAndGoesBackToTheGradeCode) 
 // always were, and no message of any kind.
 class GradeLookupHostileTexts : public GradeLookupTest {
 protected:
-    // A pasted text arrives on the clipboard as these bytes (text/plain).
-    struct Hostile {
-        const char* name;
-        QString text;
-        QByteArray pasted;
-    };
-    static QList<Hostile> Texts() {
-        return {
-            {"quote", "O'B", {}},
-            {"percent", "5%", {}},
-            {"underscore", "A_B", {}},
-            {"semicolon", "X;Y", {}},
-            {"comment", "Y--Z", {}},
-            {"long", kLong, kLong.toUtf8()},
-            {"not UTF-8", QString::fromUtf8("N\xff\xfeU"), "N\xff\xfeU"},
-        };
-    }
     // Each text is a company's code, a growing location's code, and the code (as far as
     // the box takes it) and description of a grade of that company and location; two
     // more grades match the wildcards only.
     void Arrange() override {
         GradeLookupTest::Arrange();
         db->Exec("DELETE FROM grade");
-        for (const Hostile& h : Texts()) {
+        for (const HostileText& h : HostileTexts()) {
             const int company = AddCompany(h.text, QStringLiteral("Company ") + h.name);
             const int location = AddLocation(h.text, "", 1);
             AddGrade(h.text.left(20), h.text, m_leaf, company, location, 2011, "Y");
@@ -559,20 +541,7 @@ protected:
         AddCompany("AXB", "Wildcard");
         AddLocation("AXB", "Wildcard", 1);
     }
-
-    static void Put(const char* box, const Hostile& h) {
-        QLineEdit* edit = Box(box);
-        edit->setFocus(Qt::MouseFocusReason);
-        if (!h.pasted.isEmpty()) {
-            auto* mime = new QMimeData;
-            mime->setData("text/plain", h.pasted);
-            QApplication::clipboard()->setMimeData(mime);
-            QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
-        } else {
-            Type(box, h.text);
-        }
-        QTest::keyClick(edit, Qt::Key_Tab);
-    }
+    static void Put(const char* box, const HostileText& h) { PutHostileText(Opened(), box, h); }
 };
 
 TEST_P(GradeLookupHostileTexts, EachTextSelectsExactlyWhatItSaysInEveryBox) {
@@ -589,7 +558,7 @@ TEST_P(GradeLookupHostileTexts, EachTextSelectsExactlyWhatItSaysInEveryBox) {
         {{notUtf8}, {notUtf8}, {notUtf8}, {notUtf8}},
     };
     const char* boxes[] = {"txtGradeCode", "txtDescription", "txtCompany", "txtGrowingLocationId"};
-    const QList<Hostile> texts = Texts();
+    const QList<HostileText> texts = HostileTexts();
     for (int t = 0; t < texts.size(); ++t) {
         for (int b = 0; b < 4; ++b) {
             SCOPED_TRACE(std::string(texts[t].name) + " in " + boxes[b]);
@@ -604,7 +573,7 @@ TEST_P(GradeLookupHostileTexts, EachTextSelectsExactlyWhatItSaysInEveryBox) {
     // What the boxes show of the company and location found.
     Lookup();
     Put("txtCompany", texts[5]);
-    EXPECT_EQ(Box("txtCompany")->text(), texts[5].text + " Company long");
+    EXPECT_EQ(Box("txtCompany")->text(), kLongHostileText + " Company long");
     Put("txtGrowingLocationId", texts[6]);
     EXPECT_EQ(Box("txtGrowingLocationId")->text(), notUtf8);
 }

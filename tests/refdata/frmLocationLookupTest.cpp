@@ -1,4 +1,5 @@
 #include "FormServices.h"
+#include "HostileTexts.h"
 #include "MessageBox.h"
 #include "MultiColumnList.h"
 #include "QStringPrinter.h"
@@ -245,6 +246,47 @@ TEST_P(LocationLookupSearch, ASearchWithoutResultsSaysSoAndLeavesOkDisabled) {
     }
 }
 
+// Each hostile text is a location's code, city, province or state and postal code, typed or
+// pasted into each box (which takes as much of it as its length allows); two more
+// locations match the wildcards only.
+class LocationLookupHostileTexts : public LocationLookupTest {
+protected:
+    void Arrange() override {
+        LocationLookupTest::Arrange();
+        db->Exec("DELETE FROM location");
+        for (const HostileText& h : HostileTexts())
+            AddLocation({h.text, 1, m_alg, "", h.text, h.text, h.text});
+        for (const char* decoy : {"5X0", "AXB"})
+            AddLocation({decoy, 1, m_alg, "", decoy, decoy, decoy});
+    }
+};
+
+TEST_P(LocationLookupHostileTexts, EachTextSelectsExactlyWhatItSaysInEveryBox) {
+    const QList<HostileText> texts = HostileTexts();
+    const QStringList expected[] = {
+        {"O'B"},
+        {"5%", "5X0"},
+        {"A_B", "AXB"},
+        {"X;Y"},
+        {"Y--Z"},
+        {kLongHostileText},
+        {QString::fromUtf8("N\xff\xfeU")},
+    };
+    for (int t = 0; t < texts.size(); ++t) {
+        for (const char* box :
+             {"txtLocationCode", "txtCity", "txtProvinceState", "txtPostalCodeZip"}) {
+            SCOPED_TRACE(std::string(texts[t].name) + " in " + box);
+            Lookup();
+            PutHostileText(Opened(), box, texts[t]);
+            Click("cmdFind");
+            EXPECT_EQ(Codes(), expected[t]);
+            EXPECT_TRUE(MessageBox::shown().isEmpty()) << LastMessage().text.toStdString();
+            MessageBox::clearShown();
+        }
+    }
+}
+
 INSTANTIATE_ON_BOTH_ENGINES(LocationLookupSearch);
+INSTANTIATE_ON_BOTH_ENGINES(LocationLookupHostileTexts);
 
 }  // namespace
