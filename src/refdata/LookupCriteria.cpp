@@ -9,12 +9,29 @@ namespace {
 
 const QString kAnd = QStringLiteral(" AND ");
 
+// No record holds a NUL character (PostgreSQL cannot store one, and the record library
+// refuses it in a criteria text), so a typed text with one, pasted in, matches nothing.
+const QString kMatchesNothing = QStringLiteral("1 = 0");
+
+bool HoldsNul(const QString& text) {
+    return text.contains(QChar(u'\0'));
+}
+
+QString Like(const QString& column, const QString& pattern) {
+    return HoldsNul(pattern) ? kMatchesNothing
+                             : column + QStringLiteral(" LIKE ") + SqlText(pattern);
+}
+
 QString BeginsWith(const QString& column, const QString& text) {
-    return column + QStringLiteral(" LIKE ") + SqlText(text + u'%');
+    return Like(column, text + u'%');
 }
 
 QString Contains(const QString& column, const QString& text) {
-    return column + QStringLiteral(" LIKE ") + SqlText(u'%' + text + u'%');
+    return Like(column, u'%' + text + u'%');
+}
+
+QString TextEquals(const QString& column, const QString& text) {
+    return HoldsNul(text) ? kMatchesNothing : column + QStringLiteral(" = ") + SqlText(text);
 }
 
 QString Equals(const QString& column, int value) {
@@ -95,7 +112,8 @@ QString CompanyDisplayText(const QString& companyCode, const QString& companyNam
 }
 
 QString CompanyByCodeCriteria(const QString& companyCode) {
-    return QStringLiteral("DeletedFlag = 'N' AND CompanyCode = ") + SqlText(companyCode);
+    return QStringLiteral("DeletedFlag = 'N' AND ") +
+           TextEquals(QStringLiteral("CompanyCode"), companyCode);
 }
 
 QString CompanyByIdCriteria(int companyId) {
@@ -108,7 +126,7 @@ QString CompanyKeyCriteria(int companyId) {
 }
 
 QString GrowingLocationByCodeCriteria(const QString& locationCode) {
-    return QStringLiteral("LocationCode = ") + SqlText(locationCode) +
+    return TextEquals(QStringLiteral("LocationCode"), locationCode) +
            QStringLiteral(" AND LocationTypeId = 1");
 }
 

@@ -10,7 +10,8 @@
 //
 // A "begins with" or "contains" condition is an SQL LIKE pattern around the typed text, so
 // "%" (any run of characters) and "_" (any one character) typed by the operator stay
-// wildcards, as they always were on these screens.
+// wildcards, as they always were on these screens. A typed text holding a NUL character
+// (pasted in) matches nothing: its condition is "1 = 0", since no record can hold one.
 
 // --- Grade lookup ----------------------------------------------------------------------
 

@@ -42,6 +42,26 @@ TEST(GradeLookupCriteria, TypedTextsAreLiteralsWithTheirQuotesDoubled) {
               "ORDER BY GradeCode");
 }
 
+TEST(LookupCriteria, ATextHoldingANulCharacterMatchesNothing) {
+    const QString nul = QStringLiteral("A") + QChar(u'\0') + QStringLiteral("B");
+    GradeSearch grade;
+    grade.gradeCode = nul;
+    grade.description = nul;
+    grade.thisYearOnly = false;
+    EXPECT_EQ(GradeLookupCriteria(grade), "GradeId > 0  AND 1 = 0 AND 1 = 0 ORDER BY GradeCode");
+    EXPECT_EQ(CompanyByCodeCriteria(nul), "DeletedFlag = 'N' AND 1 = 0");
+    EXPECT_EQ(GrowingLocationByCodeCriteria(nul), "1 = 0 AND LocationTypeId = 1");
+    CompanySearch company;
+    company.code = nul;
+    company.corporation = company.customer = company.supplier = false;
+    EXPECT_EQ(CompanyLookupCriteria(company),
+              "DeletedFlag = 'N' AND CompanyId > 0 AND 1 = 0 ORDER BY CompanyCode");
+    LocationSearch location;
+    location.city = nul;
+    EXPECT_EQ(LocationLookupCriteria(location),
+              "DeletedFlag = 'N' AND LocationId > 0 AND 1 = 0 ORDER BY LocationCode");
+}
+
 TEST(GrowingYearNumber, OnlyAsciiDigitsMakeAYear) {
     const struct {
         const char* text;

@@ -570,6 +570,28 @@ TEST_P(GradeLookupHostileTexts, EachTextSelectsExactlyWhatItSaysInEveryBox) {
             MessageBox::clearShown();
         }
     }
+    // A NUL character pasted in: no record can hold one, so the text finds nothing, told
+    // as any search without results is (a code: no company or location, criterion gone).
+    const HostileText nul{"NUL", {}, QByteArray("A\0B", 3)};
+    for (const char* box : {"txtGradeCode", "txtDescription"}) {
+        Lookup();
+        PutHostileText(Opened(), box, nul);
+        ASSERT_EQ(Box(box)->text().size(), 3);
+        Click("cmdFind");
+        EXPECT_EQ(Grades()->RowCount(), 0) << box;
+        ASSERT_EQ(MessageBox::shown().size(), 1) << box;
+        EXPECT_EQ(LastMessage().text, "No Grades Match The Specified Criteria");
+        MessageBox::clearShown();
+    }
+    for (const char* box : {"txtCompany", "txtGrowingLocationId"}) {
+        Lookup();
+        PutHostileText(Opened(), box, nul);
+        EXPECT_EQ(Box(box)->text(), "") << box;
+        Click("cmdFind");
+        EXPECT_EQ(Grades()->RowCount(), 9) << box;
+        EXPECT_TRUE(MessageBox::shown().isEmpty()) << box;
+    }
+
     // What the boxes show of the company and location found.
     Lookup();
     Put("txtCompany", texts[5]);
