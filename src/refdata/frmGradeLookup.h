@@ -31,9 +31,6 @@ public:
 
     // Find: builds the criteria from the controls and fills the list.
     void cmdFind_Click();
-    // The criteria text the controls ask for; nullopt (after telling the operator) when the
-    // growing year is not a number.
-    std::optional<QString> SearchCriteria();
 
     void reject() override;  // Escape and the window's close control answer as Cancel
 
@@ -41,6 +38,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The criteria text the controls ask for; nullopt (after telling the operator) when the
+    // growing year is not a number.
+    std::optional<QString> SearchCriteria();
     void Form_Load();
     void PopulateGradeTypes();
     void ConnectHandlers();
