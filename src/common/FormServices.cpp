@@ -85,6 +85,9 @@ void CenterForm(QWidget* form) {
     if (!screen)
         return;
     const QRect area = screen->availableGeometry();
+    // A screen centred while it loads has no size of its own yet: its layout gives it.
+    if (!form->isVisible() && !form->testAttribute(Qt::WA_Resized))
+        form->adjustSize();
     const QSize size = form->isVisible() ? form->frameGeometry().size() : form->size();
     form->move(area.x() + (area.width() - size.width()) / 2,
                area.y() + (area.height() - size.height()) / 2);

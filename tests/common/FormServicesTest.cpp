@@ -548,6 +548,19 @@ TEST(FormServices, CenterFormCentresOnTheScreen) {
     EXPECT_EQ(form.y(), area.y() + (area.height() - 100) / 2);
 }
 
+TEST(FormServices, CenterFormCentresAScreenStillLoadingByItsLayoutSize) {
+    QWidget form;
+    auto* layout = new QVBoxLayout(&form);
+    auto* content = new QWidget;
+    content->setMinimumSize(420, 260);
+    layout->addWidget(content);
+    CenterForm(&form);  // as a screen's load does, before anything resized it
+    const QRect area = form.screen()->availableGeometry();
+    EXPECT_GE(form.width(), 420);
+    EXPECT_EQ(form.x(), area.x() + (area.width() - form.width()) / 2);
+    EXPECT_EQ(form.y(), area.y() + (area.height() - form.height()) / 2);
+}
+
 TEST(FormServices, BringWindowToFrontRestoresAndActivates) {
     QWidget first;
     QWidget second;
