@@ -1,102 +1,225 @@
-// Label rendering speed: 1,000 case labels into one PDF job.
+// The label dispatcher at plant scale, as Tolvane starts it: a child process that reads
+// the format, queries an embedded database and writes the PDF of the case label job.
 //
-//   RenderLabels/1000   the dispatcher's own work in process: prepare and render
-//   QuillonJob/1000     the whole dispatcher as Tolvane starts it: a child process that
-//                       reads the format, queries an embedded database, writes the PDF
-//   GlabelsBatch/1000   glabels-3-batch merging the same 1,000 rows (CSV) into an
-//                       equivalent label, when glabels is installed
+//   - Quillon at 100, 1,000, 2,000, 10,000 and 100,000 labels: labels per second and its
+//     peak resident memory (targets: at least 2,000 labels/s from 1,000 labels on, under
+//     150 MB at 100,000 labels);
+//   - glabels-3-batch at 100, 1,000 and 2,000 labels, merging the same rows (written from
+//     the same query into a CSV file) into the same label in its own format; the ratio of
+//     the two speeds at each size (target: at least 1);
+//   - both outputs decoded: the first, middle and last page of each PDF rasterised at
+//     203 dpi without anti-aliasing and read by zbarimg, against the rows' barcodes;
+//   - the option reader on option texts of 96 KB and 960 KB: the time per byte must not
+//     grow with the length (target ratio about 1).
 //
-// Afterwards the ratio of Quillon's labels per second to glabels' is printed (target: at
-// least 1). scripts/label-bench.sh installs glabels, builds and runs this.
+// scripts/label-bench.sh installs glabels, builds and runs this.
 
-#include "CaseBarcode.h"
 #include "Database.h"
-#include "LabelFormat.h"
 #include "LabelJob.h"
 #include "LabelQueries.h"
-#include "LabelRenderer.h"
 #include "PrizedCase.h"
+#include "QuillonOptions.h"
 
-#include <benchmark/benchmark.h>
-
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
 #include <cstdio>
-#include <map>
-#include <memory>
+#include <vector>
+
+extern char** environ;
 
 namespace {
-
-constexpr int kLabels = 1000;
 
 QString LabelFolder() {
     return QDir(QCoreApplication::applicationDirPath())
         .filePath(QStringLiteral("../share/tolvane/labels"));
 }
 
-// The columns StandardCase.btw shows, in the view's names.
-const QStringList& Columns() {
-    static const QStringList columns{
-        "CompanyName",     "StationCode",       "GradeDescription", "PrizedGradeCode", "CropYear",
-        "ContainerNumber", "GrossWeight",       "TareWeight",       "NetWeight",       "WeightUom",
-        "DatePacked",      "PrizedCompanyCode", "CaseBarcode"};
-    return columns;
+struct Measured {
+    bool ok = false;
+    double seconds = 0;
+    double peakMb = 0;
+};
+
+// Runs a program to its end: wall time and the peak resident memory of that child alone.
+Measured Run(const QString& program, const QStringList& arguments) {
+    std::vector<QByteArray> bytes;
+    bytes.push_back(QFile::encodeName(program));
+    for (const QString& argument : arguments) {
+        bytes.push_back(argument.toLocal8Bit());
+    }
+    std::vector<char*> argv;
+    for (QByteArray& b : bytes) {
+        argv.push_back(b.data());
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    // glabels reports every text it shrinks; only the figures matter here.
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    QElapsedTimer timer;
+    timer.start();
+    pid_t pid = 0;
+    Measured measured;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+        posix_spawn_file_actions_destroy(&actions);
+        return measured;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    measured.seconds = timer.nsecsElapsed() / 1e9;
+    measured.peakMb = usage.ru_maxrss / 1024.0;
+    measured.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return measured;
 }
 
-QVariantList Row(int caseNumber) {
-    const double net = 90.41;
-    return {QStringLiteral("Red Bluff Holdings"),
-            QStringLiteral("ST01"),
-            QStringLiteral("Flue-cured 803"),
-            QStringLiteral("803"),
-            2010,
-            caseNumber,
-            92.41,
-            2.0,
-            net,
-            QStringLiteral("KG"),
-            QDate(2010, 10, 5),
-            QStringLiteral("RBH"),
-            CaseBarcode::EncodeFormat1(QStringLiteral("RBH"), QStringLiteral("803"), 2010,
-                                       caseNumber, net)};
+// The Code 128 and QR texts zbarimg reads on one page, rasterised as a 203 dpi printer
+// prints it.
+QString DecodePage(const QString& pdf, int page, const QString& folder) {
+    const QString stem = QDir(folder).filePath(QStringLiteral("page"));
+    QProcess::execute(
+        QStringLiteral("pdftoppm"),
+        {"-r", "203", "-aa", "no", "-aaVector", "no", "-gray", "-png", "-f", QString::number(page),
+         "-l", QString::number(page), "-singlefile", pdf, stem});
+    QProcess zbar;
+    zbar.start(QStringLiteral("zbarimg"), {"-q", "--raw", "-Sdisable", "-Scode128.enable",
+                                           "-Sqrcode.enable", stem + QStringLiteral(".png")});
+    zbar.waitForFinished(-1);
+    QFile::remove(stem + QStringLiteral(".png"));
+    return QString::fromLocal8Bit(zbar.readAllStandardOutput()).trimmed();
 }
 
-// A folder with everything the process benchmarks share: the embedded database with
-// 1,000 cases, the CSV of the same rows and the glabels template.
-class Fixture {
+// How many of the first, middle and last pages read back as their rows' barcodes.
+int Decoded(const QString& pdf, const QStringList& barcodes, const QString& folder) {
+    int good = 0;
+    const int n = static_cast<int>(barcodes.size());
+    for (const int page : {1, (n + 1) / 2, n}) {
+        good += DecodePage(pdf, page, folder) == barcodes[page - 1] ? 1 : 0;
+    }
+    return good;
+}
+
+// The same label as StandardCase.btw in glabels' own format. Every object needs its
+// transformation matrix: without one glabels draws nothing.
+void MakeGlabelsTemplate(const QString& path, const QString& csv) {
+    auto text = [](double x, double y, double w, double size, bool bold, const QString& content,
+                   const char* justify = "Left") {
+        return QStringLiteral(
+                   "<Object-text @MATRIX@ x=\"%1mm\" y=\"%2mm\" w=\"%3mm\" h=\"%4mm\" "
+                   "justify=\"%5\" "
+                   "valign=\"Top\" auto_shrink=\"True\"><Span font_family=\"DejaVu Sans\" "
+                   "font_size=\"%6\" font_weight=\"%7\" "
+                   "color=\"0x000000ff\">%8</Span></Object-text>\n")
+            .arg(x)
+            .arg(y)
+            .arg(w)
+            .arg(size * 0.5)
+            .arg(QString::fromLatin1(justify))
+            .arg(size)
+            .arg(bold ? QStringLiteral("Bold") : QStringLiteral("Regular"), content);
+    };
+    auto field = [](const char* name) {
+        return QStringLiteral("<Field name=\"%1\"/>").arg(QLatin1String(name));
+    };
+    auto line = [](double x1, double y1, double x2, double y2) {
+        return QStringLiteral(
+                   "<Object-line @MATRIX@ x=\"%1mm\" y=\"%2mm\" dx=\"%3mm\" dy=\"%4mm\" "
+                   "line_width=\"0.85pt\" line_color=\"0x000000ff\"/>\n")
+            .arg(x1)
+            .arg(y1)
+            .arg(x2 - x1)
+            .arg(y2 - y1);
+    };
+    QString objects;
+    objects += QStringLiteral(
+        "<Object-box @MATRIX@ x=\"2mm\" y=\"2mm\" w=\"97.6mm\" h=\"72.2mm\" "
+        "line_width=\"1.13pt\" "
+        "line_color=\"0x000000ff\" fill_color=\"0x00000000\"/>\n");
+    objects += text(5, 4, 60, 13, true, field("CompanyName"));
+    objects += text(66, 4, 31, 9, false, "Station " + field("StationCode"), "Right");
+    objects += text(5, 10.5, 92, 8, false, field("GradeDescription"));
+    objects += line(2, 16, 99.6, 16);
+    objects += text(5, 18, 30, 8, false, QStringLiteral("GRADE"));
+    objects += text(5, 21.5, 30, 20, true, field("PrizedGradeCode"));
+    objects += text(36, 18, 30, 8, false, QStringLiteral("CROP YEAR"));
+    objects += text(36, 21.5, 30, 20, true, field("CropYear"));
+    objects += text(66, 18, 31, 8, false, QStringLiteral("CASE NO."));
+    objects += text(66, 21.5, 31, 20, true, field("ContainerNumber"));
+    objects += line(2, 32, 99.6, 32);
+    objects +=
+        text(5, 34, 30, 9, false, "Gross " + field("GrossWeight") + " " + field("WeightUom"));
+    objects += text(36, 34, 30, 9, false, "Tare " + field("TareWeight") + " " + field("WeightUom"));
+    objects += text(66, 34, 31, 9, true, "Net " + field("NetWeight") + " " + field("WeightUom"));
+    objects += text(5, 39.5, 60, 9, false, "Packed " + field("DatePacked"));
+    objects += text(66, 39.5, 31, 9, false, field("PrizedCompanyCode"), "Right");
+    objects += QStringLiteral(
+        "<Object-barcode @MATRIX@ x=\"4mm\" y=\"46mm\" w=\"93.6mm\" h=\"26mm\" "
+        "backend=\"gnu-barcode\" "
+        "style=\"Code128\" text=\"True\" checksum=\"True\" color=\"0x000000ff\" "
+        "field=\"CaseBarcode\"/>\n");
+    const QString document =
+        QStringLiteral(
+            "<?xml version=\"1.0\"?>\n<Glabels-document "
+            "xmlns=\"http://glabels.org/xmlns/3.0/\">\n"
+            "<Template brand=\"Tolvane\" part=\"StandardCase\" size=\"Other\" "
+            "width=\"101.6mm\" "
+            "height=\"76.2mm\" description=\"Standard case label\">\n"
+            "<Label-rectangle id=\"0\" width=\"101.6mm\" height=\"76.2mm\" round=\"0mm\" "
+            "x_waste=\"0mm\" y_waste=\"0mm\">\n<Markup-margin size=\"0mm\"/>\n"
+            "<Layout nx=\"1\" ny=\"1\" x0=\"0mm\" y0=\"0mm\" dx=\"101.6mm\" dy=\"76.2mm\"/>\n"
+            "</Label-rectangle>\n</Template>\n<Objects id=\"0\" "
+            "rotate=\"False\">\n%1</Objects>\n"
+            "<Merge type=\"Text/Comma/Line1Keys\" src=\"%2\"/>\n</Glabels-document>\n")
+            .arg(objects, csv);
+    QString withMatrix = document;
+    withMatrix.replace(QStringLiteral("@MATRIX@"),
+                       QStringLiteral("a0=\"1\" a1=\"0\" a2=\"0\" a3=\"1\" a4=\"0\" a5=\"0\""));
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(withMatrix.toUtf8());
+}
+
+// One job size: a database with that many cases, the CSV of the same rows, the template.
+class Job {
 public:
-    static Fixture& instance() {
-        static Fixture fixture;
-        return fixture;
-    }
-    QString database() const { return m_folder.filePath(QStringLiteral("bench.db")); }
-    QString csv() const { return m_folder.filePath(QStringLiteral("rows.csv")); }
-    QString glabelsTemplate() const {
-        return m_folder.filePath(QStringLiteral("StandardCase.glabels"));
-    }
-    QString pdfFolder() const { return m_folder.filePath(QStringLiteral("out")); }
-    int gradeId() const { return m_gradeId; }
-
-private:
-    Fixture() {
-        // TOLVANE_BENCH_KEEP=1 keeps the folder (database, CSV, template, PDFs) to look at.
-        if (!qEnvironmentVariableIsEmpty("TOLVANE_BENCH_KEEP")) {
-            m_folder.setAutoRemove(false);
-            std::printf("bench files in %s\n", qPrintable(m_folder.path()));
-        }
-        QDir(m_folder.path()).mkpath(QStringLiteral("out"));
+    Job(const QString& folder, int labels) : m_folder(folder), m_labels(labels) {
+        QDir(folder).mkpath(QStringLiteral("out"));
         MakeDatabase();
         MakeCsv();
-        MakeGlabelsTemplate();
+        MakeGlabelsTemplate(Template(), Csv());
+    }
+    QString Database() const { return QDir(m_folder).filePath(QStringLiteral("bench.db")); }
+    QString Csv() const { return QDir(m_folder).filePath(QStringLiteral("rows.csv")); }
+    QString Template() const { return QDir(m_folder).filePath(QStringLiteral("case.glabels")); }
+    QString Out() const { return QDir(m_folder).filePath(QStringLiteral("out")); }
+    const QStringList& Barcodes() const { return m_barcodes; }
+
+    QStringList QuillonArguments() const {
+        LabelJob job = MakeCaseLabelJob(LabelFolder() + QStringLiteral("/StandardCase.btw"),
+                                        QStringLiteral("1"), Database(), QStringLiteral("bench"),
+                                        Query(), m_labels);
+        return {BuildLabelJobOptions(job)};
+    }
+
+private:
+    QString Query() const {
+        return BuildCaseLabelQuery(m_gradeId, "803", "RBH", 2010, "1", QString::number(m_labels));
     }
 
     void Exec(const QString& sql) {
@@ -114,8 +237,8 @@ private:
 
     void MakeDatabase() {
         const QString password = QStringLiteral("bench-only");
-        Database::CreateLocalDatabase(database(), QStringLiteral("bench"), password);
-        Database::Connect(QString::fromLatin1(Database::LocalServer), database(),
+        Database::CreateLocalDatabase(Database(), QStringLiteral("bench"), password);
+        Database::Connect(QString::fromLatin1(Database::LocalServer), Database(),
                           QStringLiteral("bench"), password);
         Exec("INSERT INTO unitofmeasure (UomCode, UomDescription) VALUES ('KG', 'Kilograms')");
         Exec("INSERT INTO company (CompanyCode, CompanyName) VALUES ('RBH', 'Red Bluff Holdings')");
@@ -131,247 +254,139 @@ private:
                  .arg(LastId("company", "CompanyId")));
         m_gradeId = LastId("grade", "GradeId");
         PrizedCase cases;
-        cases.CreateCases(m_gradeId, 1, kLabels, LastId("station", "StationID"),
+        cases.CreateCases(m_gradeId, 1, m_labels, LastId("station", "StationID"),
                           LastId("containerprofile", "ContainerProfileId"), 1, QDate(2010, 10, 5));
-        Database::Disconnect();
     }
 
+    // The rows of the job's own query, as the label shows them, for glabels.
     void MakeCsv() {
-        QFile file(csv());
+        static const QStringList columns{"CompanyName",     "StationCode", "GradeDescription",
+                                         "PrizedGradeCode", "CropYear",    "ContainerNumber",
+                                         "GrossWeight",     "TareWeight",  "NetWeight",
+                                         "WeightUom",       "DatePacked",  "PrizedCompanyCode",
+                                         "CaseBarcode"};
+        QFile file(Csv());
         file.open(QIODevice::WriteOnly);
-        file.write(Columns().join(u',').toUtf8() + '\n');
-        for (int i = 1; i <= kLabels; ++i) {
-            const QVariantList row = Row(i);
+        file.write(columns.join(u',').toUtf8() + '\n');
+        QSqlQuery query(Database::Connection());
+        query.setForwardOnly(true);
+        query.exec(Database::AdaptSql(Query(), SqlEngine::Sqlite));
+        while (query.next()) {
             QStringList fields;
-            for (int c = 0; c < row.size(); ++c) {
-                QString text = row[c].toString();
-                if (Columns()[c] == QStringLiteral("ContainerNumber")) {
-                    text = QStringLiteral("%1").arg(i, 6, 10, QChar(u'0'));
-                } else if (Columns()[c].endsWith(QStringLiteral("Weight"))) {
-                    text = QString::number(row[c].toDouble(), 'f', 2);
-                } else if (Columns()[c] == QStringLiteral("DatePacked")) {
-                    text = row[c].toDate().toString(QStringLiteral("yyyy/MM/dd"));
+            for (const QString& column : columns) {
+                const QVariant value = query.value(column);
+                QString text = value.toString();
+                if (column == QStringLiteral("ContainerNumber")) {
+                    text = QStringLiteral("%1").arg(value.toInt(), 6, 10, QChar(u'0'));
+                } else if (column.endsWith(QStringLiteral("Weight"))) {
+                    text = QString::number(value.toDouble(), 'f', 2);
+                } else if (column == QStringLiteral("DatePacked")) {
+                    text = value.toDate().toString(QStringLiteral("yyyy/MM/dd"));
+                    if (text.isEmpty()) {
+                        text = QDate::fromString(value.toString(), Qt::ISODate)
+                                   .toString(QStringLiteral("yyyy/MM/dd"));
+                    }
+                } else if (column == QStringLiteral("CaseBarcode")) {
+                    m_barcodes << text;
                 }
                 fields << u'"' + text.replace(u'"', QStringLiteral("\"\"")) + u'"';
             }
             file.write(fields.join(u',').toUtf8() + '\n');
         }
+        Database::Disconnect();
     }
 
-    // The same label as StandardCase.btw in glabels' own format. Every object needs its
-    // transformation matrix: without one glabels draws nothing.
-    void MakeGlabelsTemplate() {
-        auto text = [](double x, double y, double w, double size, bool bold, const QString& content,
-                       const char* justify = "Left") {
-            return QStringLiteral(
-                       "<Object-text @MATRIX@ x=\"%1mm\" y=\"%2mm\" w=\"%3mm\" h=\"%4mm\" "
-                       "justify=\"%5\" "
-                       "valign=\"Top\" auto_shrink=\"True\"><Span font_family=\"DejaVu Sans\" "
-                       "font_size=\"%6\" font_weight=\"%7\" "
-                       "color=\"0x000000ff\">%8</Span></Object-text>\n")
-                .arg(x)
-                .arg(y)
-                .arg(w)
-                .arg(size * 0.5)
-                .arg(QString::fromLatin1(justify))
-                .arg(size)
-                .arg(bold ? QStringLiteral("Bold") : QStringLiteral("Regular"), content);
-        };
-        auto field = [](const char* name) {
-            return QStringLiteral("<Field name=\"%1\"/>").arg(QLatin1String(name));
-        };
-        auto line = [](double x1, double y1, double x2, double y2) {
-            return QStringLiteral(
-                       "<Object-line @MATRIX@ x=\"%1mm\" y=\"%2mm\" dx=\"%3mm\" dy=\"%4mm\" "
-                       "line_width=\"0.85pt\" line_color=\"0x000000ff\"/>\n")
-                .arg(x1)
-                .arg(y1)
-                .arg(x2 - x1)
-                .arg(y2 - y1);
-        };
-        QString objects;
-        objects += QStringLiteral(
-            "<Object-box @MATRIX@ x=\"2mm\" y=\"2mm\" w=\"97.6mm\" h=\"72.2mm\" "
-            "line_width=\"1.13pt\" "
-            "line_color=\"0x000000ff\" fill_color=\"0x00000000\"/>\n");
-        objects += text(5, 4, 60, 13, true, field("CompanyName"));
-        objects += text(66, 4, 31, 9, false, "Station " + field("StationCode"), "Right");
-        objects += text(5, 10.5, 92, 8, false, field("GradeDescription"));
-        objects += line(2, 16, 99.6, 16);
-        objects += text(5, 18, 30, 8, false, QStringLiteral("GRADE"));
-        objects += text(5, 21.5, 30, 20, true, field("PrizedGradeCode"));
-        objects += text(36, 18, 30, 8, false, QStringLiteral("CROP YEAR"));
-        objects += text(36, 21.5, 30, 20, true, field("CropYear"));
-        objects += text(66, 18, 31, 8, false, QStringLiteral("CASE NO."));
-        objects += text(66, 21.5, 31, 20, true, field("ContainerNumber"));
-        objects += line(2, 32, 99.6, 32);
-        objects +=
-            text(5, 34, 30, 9, false, "Gross " + field("GrossWeight") + " " + field("WeightUom"));
-        objects +=
-            text(36, 34, 30, 9, false, "Tare " + field("TareWeight") + " " + field("WeightUom"));
-        objects +=
-            text(66, 34, 31, 9, true, "Net " + field("NetWeight") + " " + field("WeightUom"));
-        objects += text(5, 39.5, 60, 9, false, "Packed " + field("DatePacked"));
-        objects += text(66, 39.5, 31, 9, false, field("PrizedCompanyCode"), "Right");
-        objects += QStringLiteral(
-            "<Object-barcode @MATRIX@ x=\"4mm\" y=\"46mm\" w=\"93.6mm\" h=\"26mm\" "
-            "backend=\"gnu-barcode\" "
-            "style=\"Code128\" text=\"True\" checksum=\"True\" color=\"0x000000ff\" "
-            "field=\"CaseBarcode\"/>\n");
-        const QString document =
-            QStringLiteral(
-                "<?xml version=\"1.0\"?>\n<Glabels-document "
-                "xmlns=\"http://glabels.org/xmlns/3.0/\">\n"
-                "<Template brand=\"Tolvane\" part=\"StandardCase\" size=\"Other\" "
-                "width=\"101.6mm\" "
-                "height=\"76.2mm\" description=\"Standard case label\">\n"
-                "<Label-rectangle id=\"0\" width=\"101.6mm\" height=\"76.2mm\" round=\"0mm\" "
-                "x_waste=\"0mm\" y_waste=\"0mm\">\n<Markup-margin size=\"0mm\"/>\n"
-                "<Layout nx=\"1\" ny=\"1\" x0=\"0mm\" y0=\"0mm\" dx=\"101.6mm\" dy=\"76.2mm\"/>\n"
-                "</Label-rectangle>\n</Template>\n<Objects id=\"0\" "
-                "rotate=\"False\">\n%1</Objects>\n"
-                "<Merge type=\"Text/Comma/Line1Keys\" src=\"%2\"/>\n</Glabels-document>\n")
-                .arg(objects, csv());
-        QString withMatrix = document;
-        withMatrix.replace(QStringLiteral("@MATRIX@"),
-                           QStringLiteral("a0=\"1\" a1=\"0\" a2=\"0\" a3=\"1\" a4=\"0\" a5=\"0\""));
-        QFile file(glabelsTemplate());
-        file.open(QIODevice::WriteOnly);
-        file.write(withMatrix.toUtf8());
-    }
-
-    QTemporaryDir m_folder;
+    QString m_folder;
+    int m_labels;
     int m_gradeId = 0;
+    QStringList m_barcodes;
 };
 
-void RenderLabels(benchmark::State& state) {
-    const LabelFormat format = LoadLabelFormat(LabelFolder() + QStringLiteral("/StandardCase.btw"));
-    QList<QVariantList> rows;
-    for (int i = 1; i <= kLabels; ++i) {
-        rows << Row(i);
-    }
-    qint64 bytes = 0;
-    for (auto _ : state) {
-        const LabelRenderer renderer(format, Columns(), {});
-        QList<PreparedLabel> labels;
-        for (int i = 0; i < rows.size(); ++i) {
-            labels << renderer.Prepare(rows[i], i + 1);
-        }
-        QBuffer pdf;
-        pdf.open(QIODevice::WriteOnly);
-        WriteLabelsPdf(pdf, renderer, labels, 1, QStringLiteral("bench"));
-        bytes = pdf.size();
-    }
-    state.SetItemsProcessed(state.iterations() * kLabels);
-    state.counters["pdf_kib"] = static_cast<double>(bytes) / 1024.0;
-}
-
-bool RunChild(const QString& program, const QStringList& arguments,
-              const QProcessEnvironment& env) {
-    QProcess process;
-    process.setProcessEnvironment(env);
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(program, arguments);
-    return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit &&
-           process.exitCode() == 0;
+QString NewestPdf(const QString& folder) {
+    const QStringList files =
+        QDir(folder).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Time);
+    return files.isEmpty() ? QString() : QDir(folder).filePath(files.first());
 }
 
 void ClearFolder(const QString& folder) {
-    if (!qEnvironmentVariableIsEmpty("TOLVANE_BENCH_KEEP")) {
-        return;
-    }
     for (const QString& file : QDir(folder).entryList(QDir::Files)) {
         QFile::remove(QDir(folder).filePath(file));
     }
 }
 
-void QuillonJob(benchmark::State& state) {
-    Fixture& fixture = Fixture::instance();
-    LabelJob job;
-    job.FormatFile = LabelFolder() + QStringLiteral("/StandardCase.btw");
-    job.Copies = QStringLiteral("1");
-    job.DataSource = fixture.database();
-    job.PrinterName = QStringLiteral("bench");
-    job.Query =
-        BuildCaseLabelQuery(fixture.gradeId(), "803", "RBH", 2010, "1", QString::number(kLabels));
-    job.ForcePrinter = true;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QUILLON_PDF_DIR"), fixture.pdfFolder());
-    for (auto _ : state) {
-        if (!RunChild(DispatcherPath(), {BuildLabelJobOptions(job)}, env)) {
-            state.SkipWithError("Quillon failed");
-            break;
-        }
-        state.PauseTiming();
-        ClearFolder(fixture.pdfFolder());
-        state.ResumeTiming();
+// Seconds per megabyte of reading an option text of about `bytes` bytes whose query is
+// full of "]" that end no value: the case that made the old reader quadratic.
+double OptionSecondsPerMb(int bytes) {
+    QString query = QStringLiteral("select ");
+    while (query.size() < bytes) {
+        query += QStringLiteral("']  x' ");
     }
-    state.SetItemsProcessed(state.iterations() * kLabels);
+    const QString text = QStringLiteral("-f[/l/a.btw] -c[1] -d[plant] -p[P] -s[%1]").arg(query);
+    QElapsedTimer timer;
+    timer.start();
+    int runs = 0;
+    do {
+        (void)ParseQuillonOptions(text);
+        ++runs;
+    } while (timer.elapsed() < 500);
+    return timer.nsecsElapsed() / 1e9 / runs / (text.size() / 1e6);
 }
-
-void GlabelsBatch(benchmark::State& state) {
-    const QString program = QStandardPaths::findExecutable(QStringLiteral("glabels-3-batch"));
-    if (program.isEmpty()) {
-        state.SkipWithError(
-            "glabels-3-batch is not installed (scripts/label-bench.sh installs it)");
-        return;
-    }
-    Fixture& fixture = Fixture::instance();
-    const QString out = fixture.pdfFolder() + QStringLiteral("/glabels.pdf");
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (auto _ : state) {
-        if (!RunChild(program,
-                      {QStringLiteral("-o"), out, QStringLiteral("-i"), fixture.csv(),
-                       fixture.glabelsTemplate()},
-                      env)) {
-            state.SkipWithError("glabels-3-batch failed");
-            break;
-        }
-        state.PauseTiming();
-        ClearFolder(fixture.pdfFolder());
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(state.iterations() * kLabels);
-}
-
-BENCHMARK(RenderLabels)->Arg(kLabels)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
-BENCHMARK(QuillonJob)->Arg(kLabels)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
-BENCHMARK(GlabelsBatch)->Arg(kLabels)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
-
-// Keeps the labels per second of every benchmark that ran, for the ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            const auto rate = run.counters.find("items_per_second");
-            if (!run.error_occurred && rate != run.counters.end()) {
-                m_rates[run.run_name.function_name] = rate->second.value;
-            }
-        }
-    }
-    std::map<std::string, double> m_rates;
-};
 
 }  // namespace
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto& rates = reporter.m_rates;
-    for (const auto& [name, rate] : rates) {
-        std::printf("%-14s %10.0f labels/s\n", name.c_str(), rate);
+    const QString glabels = QStandardPaths::findExecutable(QStringLiteral("glabels-3-batch"));
+    QTemporaryDir folder;
+    if (!qEnvironmentVariableIsEmpty("TOLVANE_BENCH_KEEP")) {
+        folder.setAutoRemove(false);
+        std::printf("bench files in %s\n", qPrintable(folder.path()));
     }
-    if (rates.count("QuillonJob") && rates.count("GlabelsBatch")) {
-        std::printf("Quillon job / glabels-3-batch: %.2f (target: at least 1.00)\n",
-                    rates.at("QuillonJob") / rates.at("GlabelsBatch"));
-    } else {
-        std::printf(
-            "no glabels comparison in this run (glabels-3-batch not installed or not run)\n");
+    std::printf("%9s  %24s  %24s  %7s  %s\n", "labels", "Quillon", "glabels-3-batch", "ratio",
+                "decoded (Quillon / glabels)");
+    for (const int labels : {100, 1000, 2000, 10000, 100000}) {
+        const Job job(QDir(folder.path()).filePath(QString::number(labels)), labels);
+        qputenv("QUILLON_PDF_DIR", job.Out().toLocal8Bit());
+        const Measured quillon = Run(DispatcherPath(), job.QuillonArguments());
+        const QString quillonPdf = NewestPdf(job.Out());
+        const int quillonRead = quillon.ok ? Decoded(quillonPdf, job.Barcodes(), folder.path()) : 0;
+        ClearFolder(job.Out());
+        QString glabelsText = QStringLiteral("-");
+        QString ratio = QStringLiteral("-");
+        QString glabelsRead = QStringLiteral("-");
+        if (!glabels.isEmpty() && labels <= 2000) {
+            const QString pdf = QDir(job.Out()).filePath(QStringLiteral("glabels.pdf"));
+            const Measured other = Run(glabels, {"-o", pdf, "-i", job.Csv(), job.Template()});
+            if (other.ok) {
+                glabelsText = QStringLiteral("%1 labels/s %2 MB")
+                                  .arg(labels / other.seconds, 0, 'f', 0)
+                                  .arg(other.peakMb, 0, 'f', 0);
+                ratio = QString::number(other.seconds / quillon.seconds, 'f', 1);
+                glabelsRead =
+                    QStringLiteral("%1/3").arg(Decoded(pdf, job.Barcodes(), folder.path()));
+            } else {
+                glabelsText = QStringLiteral("failed");
+            }
+            ClearFolder(job.Out());
+        }
+        const QString quillonText = quillon.ok ? QStringLiteral("%1 labels/s %2 MB")
+                                                     .arg(labels / quillon.seconds, 0, 'f', 0)
+                                                     .arg(quillon.peakMb, 0, 'f', 0)
+                                               : QStringLiteral("failed");
+        std::printf("%9d  %24s  %24s  %7s  %d/3 / %s\n", labels, qPrintable(quillonText),
+                    qPrintable(glabelsText), qPrintable(ratio), quillonRead,
+                    qPrintable(glabelsRead));
+        std::fflush(stdout);
     }
-    benchmark::Shutdown();
+    const double small = OptionSecondsPerMb(96 * 1024);
+    const double large = OptionSecondsPerMb(960 * 1024);
+    std::printf(
+        "option reader: %.3f s/MB at 96 KB, %.3f s/MB at 960 KB, ratio %.2f (target: "
+        "about 1)\n",
+        small, large, large / small);
+    if (glabels.isEmpty()) {
+        std::printf("no glabels comparison in this run (glabels-3-batch not installed)\n");
+    }
     return 0;
 }

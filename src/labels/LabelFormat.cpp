@@ -1,13 +1,20 @@
 #include "LabelFormat.h"
 
 #include "LabelError.h"
+#include "ShownText.h"
 
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>
 #include <QStringDecoder>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -28,10 +35,12 @@ public:
     explicit FormatReader(QString source) : m_source(std::move(source)) {}
 
     LabelError Fault(const QString& message) const {
-        return LabelError(
-            LabelError::Kind::Format,
-            QStringLiteral("Label format %1, line %2: %3").arg(m_source).arg(m_line).arg(message),
-            m_line);
+        return LabelError(LabelError::Kind::Format,
+                          QStringLiteral("Label format %1, line %2: %3")
+                              .arg(ShownText(m_source, 200))
+                              .arg(m_line)
+                              .arg(message),
+                          m_line);
     }
 
     LabelFormat Read(const QString& text) {
@@ -258,6 +267,11 @@ private:
                 throw Fault(QStringLiteral("the only barcode type is code128."));
             }
             element.humanReadable = YesNo(QStringLiteral("text"), true);
+            const QString fallback = Text(QStringLiteral("fallback"), false);
+            if (!fallback.isEmpty() && fallback != QStringLiteral("qrcode")) {
+                throw Fault(QStringLiteral("the only barcode fallback is qrcode."));
+            }
+            element.qrFallback = !fallback.isEmpty();
             if (element.w <= 0 || element.h <= 0) {
                 throw Fault(QStringLiteral("a barcode needs a width and a height above 0."));
             }
@@ -288,6 +302,17 @@ private:
     QString m_source;
     int m_line = 0;
     QList<Token> m_tokens;
+};
+
+// Closes a file descriptor when it goes out of scope.
+struct FileCloser {
+    explicit FileCloser(int fd) : m_fd(fd) {}
+    ~FileCloser() { ::close(m_fd); }
+    FileCloser(const FileCloser&) = delete;
+    FileCloser& operator=(const FileCloser&) = delete;
+
+private:
+    int m_fd;
 };
 
 // A fault of the format that is not tied to a line of it.
@@ -385,20 +410,68 @@ LabelFormat ParseLabelFormat(const QString& text, const QString& source) {
 }
 
 LabelFormat LoadLabelFormat(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw FormatFault(
-            QStringLiteral("Cannot read label format %1: %2").arg(path, file.errorString()));
+    const QString shown = ShownText(path, 200);
+    // Opened without waiting for a writer (a FIFO would hold the open), then looked at:
+    // only a regular file is read, and only up to one byte past the limit.
+    const QByteArray local = QFile::encodeName(path);
+    const int fd = ::open(local.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        throw FormatFault(QStringLiteral("Cannot read label format %1: %2")
+                              .arg(shown, QString::fromLocal8Bit(std::strerror(errno))));
     }
-    if (file.size() > kMaxLabelFormatBytes) {
+    const FileCloser closer(fd);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        const QString what = S_ISDIR(info.st_mode)    ? QStringLiteral("a folder")
+                             : S_ISFIFO(info.st_mode) ? QStringLiteral("a FIFO")
+                             : S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)
+                                 ? QStringLiteral("a device")
+                                 : QStringLiteral("no regular file");
         throw FormatFault(
-            QStringLiteral("Label format %1 is larger than a label format can be.").arg(path));
+            QStringLiteral("Label format %1 is %2, not a format file.").arg(shown, what));
     }
-    const QByteArray bytes = file.readAll();
+    QByteArray bytes;
+    bytes.resize(static_cast<qsizetype>(
+        std::min<qint64>(std::max<qint64>(info.st_size, 0), kMaxLabelFormatBytes) + 1));
+    qsizetype got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + got, static_cast<size_t>(bytes.size() - got));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            throw FormatFault(QStringLiteral("Cannot read label format %1: %2")
+                                  .arg(shown, QString::fromLocal8Bit(std::strerror(errno))));
+        }
+        if (n == 0) {
+            break;
+        }
+        got += n;
+        if (got == bytes.size() && got <= kMaxLabelFormatBytes) {
+            bytes.resize(std::min<qsizetype>(bytes.size() * 2, kMaxLabelFormatBytes + 1));
+        }
+    }
+    bytes.truncate(got);
+    if (bytes.size() > kMaxLabelFormatBytes) {
+        throw FormatFault(QStringLiteral("Label format %1 is larger than a label format can be "
+                                         "(%2 bytes at most).")
+                              .arg(shown)
+                              .arg(kMaxLabelFormatBytes));
+    }
+    if (bytes.isEmpty()) {
+        throw FormatFault(QStringLiteral("Label format %1 is empty.").arg(shown));
+    }
+    const qsizetype nul = bytes.indexOf('\0');
+    if (nul >= 0) {
+        throw FormatFault(QStringLiteral("Label format %1, line %2: a NUL byte; a format file "
+                                         "is text.")
+                              .arg(shown)
+                              .arg(bytes.left(nul).count('\n') + 1));
+    }
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder(bytes);
     if (decoder.hasError()) {
-        throw FormatFault(QStringLiteral("Label format %1 is not UTF-8 text.").arg(path));
+        throw FormatFault(QStringLiteral("Label format %1 is not UTF-8 text.").arg(shown));
     }
     LabelFormat format = ParseLabelFormat(text, path);
     format.original.byteOrderMark = bytes.startsWith("\xEF\xBB\xBF");

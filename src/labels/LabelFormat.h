@@ -28,6 +28,9 @@ struct LabelElement {
     Qt::Alignment align = Qt::AlignLeft;
     double lineWidth = 0.3;     // line and box, millimetres
     bool humanReadable = true;  // barcode: its text under the bars
+    // barcode: a QR Code in the field's place when the Code 128 symbol would not fit its
+    // width at a printable module size (fallback=qrcode); without it such a row fails.
+    bool qrFallback = false;
 };
 
 // The text a format was read from, kept so that writing the format back keeps the file's
@@ -55,7 +58,10 @@ struct LabelFormat {
 // The largest format file that is read (and written).
 inline constexpr qint64 kMaxLabelFormatBytes = 1024 * 1024;
 
-// Reads a format; throws LabelError (Format) naming the file and line of the fault.
+// Reads a format; throws LabelError (Format) naming the file and line of the fault. The path
+// must name a regular file (a FIFO, a device such as /dev/zero or a folder is refused
+// without being read from), of at most kMaxLabelFormatBytes, not empty, UTF-8 text without
+// NUL bytes.
 LabelFormat LoadLabelFormat(const QString& path);
 LabelFormat ParseLabelFormat(const QString& text, const QString& source);
 

@@ -80,6 +80,9 @@ void SetFieldSettings(Statement& statement, const LabelElement& element, bool ba
     if (barcode && !element.humanReadable) {
         statement.Set(QStringLiteral("text"), QStringLiteral("no"));
     }
+    if (barcode && element.qrFallback) {
+        statement.Set(QStringLiteral("fallback"), QStringLiteral("qrcode"));
+    }
     if (element.size > 0) {
         statement.Set(QStringLiteral("size"), element.size);
     }

@@ -80,8 +80,8 @@ std::optional<bool> CasePrintRun::CreateCaseRecords(const Grade& grade,
                                                     const CasePrintEntries& entries, int startCase,
                                                     int howMany, int endCase) {
     const std::optional<int> copies = WholeNumber(entries.copies);
-    if (!copies || *copies == 0 || *copies > kMaxLabelCopies) {
-        Refuse(QStringLiteral("Please Specify A Valid Number Of Copies!"), CasePrintField::Copies);
+    if (!copies || !LabelCopiesAllowed(*copies)) {
+        Refuse(CopiesRefusedMessage(), CasePrintField::Copies);
         return std::nullopt;
     }
     if (*copies > kCopiesAskedAbove &&
@@ -130,7 +130,8 @@ CasePrintOutcome CasePrintRun::PrintCaseLabels(const Grade& grade, const CasePri
         entries.printerName,
         BuildCaseLabelQuery(grade.GradeId(), grade.PrizedGradeCode(), grade.PrizedCompanyCode(),
                             grade.GrowingYear(), TrimBlanks(entries.startCase),
-                            QString::number(endCase)));
+                            QString::number(endCase)),
+        endCase - startCase + 1);
     const LabelJobResult result = RunLabelJob(job, m_screen);
     if (result.printed)
         return CasePrintOutcome::Printed;

@@ -2,6 +2,9 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+#include <limits>
+
 namespace {
 
 QString Option(QChar letter, const QString& value) {
@@ -55,11 +58,20 @@ int WindowStyleOf(LabelWindowMode mode) {
     return mode == LabelWindowMode::Hidden ? 0 : 6;
 }
 
+int LabelJobTimeoutMs(qint64 labels) {
+    const qint64 ms = kLabelJobBaseMs + std::max<qint64>(labels, 1) * kLabelJobMsPerLabel;
+    return static_cast<int>(std::min<qint64>(ms, std::numeric_limits<int>::max()));
+}
+
 LabelJob MakeCaseLabelJob(const QString& formatFile, const QString& copies,
                           const QString& dataSource, const QString& printerName,
-                          const QString& query) {
+                          const QString& query, int cases) {
     LabelJob job = BasicJob(formatFile, copies, dataSource, printerName, query);
     job.ForcePrinter = true;
+    // Copies as typed: a count the dispatcher refuses is waited for as one copy.
+    bool ok = false;
+    const qint64 each = copies.trimmed().toLongLong(&ok);
+    job.TimeoutMs = LabelJobTimeoutMs(qint64(std::max(cases, 1)) * (ok && each > 0 ? each : 1));
     return job;
 }
 
@@ -80,5 +92,6 @@ LabelJob MakeStemListJob(const QString& labelFolder, const QString& dataSource,
     LabelJob job = BasicJob(formatFile, QStringLiteral("1"), dataSource, printerName, query);
     job.ExtraOptions = weightOptions;
     job.QuotePath = true;
+    job.TimeoutMs = LabelJobTimeoutMs(kStemListLabels);
     return job;
 }

@@ -23,24 +23,35 @@ struct LabelJob {
     std::optional<int> TimeoutMs;  // none: wait without limit
 };
 
+// How long Tolvane waits for the dispatcher to print `labels` labels (every copy counted):
+// kLabelJobBaseMs for starting, the query and handing the job over (more than the
+// dispatcher's own query time-out and its wait for the printer), and kLabelJobMsPerLabel
+// for each label: ten times what the dispatcher needs on a slow station. Past it the job
+// is stopped and did not print; the case records stay.
+constexpr int kLabelJobBaseMs = 240000;
+constexpr int kLabelJobMsPerLabel = 5;
+int LabelJobTimeoutMs(qint64 labels);
+
 // The three jobs with the option values each one always has.
 // Case label job: the grade's format file and the copies as typed; the printer forced;
-// minimised without focus; no time-out.
+// minimised without focus; a time-out for `cases` cases of that many copies each.
 LabelJob MakeCaseLabelJob(const QString& formatFile, const QString& copies,
                           const QString& dataSource, const QString& printerName,
-                          const QString& query);
+                          const QString& query, int cases = 1);
 // Sample job: two copies; minimised without focus when the dispatcher is to be shown
 // (the session's ShowDispatcher), hidden otherwise; a 30 second time-out.
 LabelJob MakeSampleLabelJob(const QString& formatFile, const QString& dataSource,
                             const QString& printerName, const QString& query, bool showDispatcher);
-// Stem list job: one copy, the quoted dispatcher path, minimised without focus, no
-// time-out. Without weight options it lists all stem grades (labelFolder +
+// Stem list job: one copy, the quoted dispatcher path, minimised without focus, the
+// time-out of kStemListLabels labels (a run has a few dozen stem and by-product grades). Without
+// weight options it lists all stem grades (labelFolder +
 // "/PrizingGrades.btw"); with them it is the one grade's job ("/SingleStemPrizingGrade.btw").
 LabelJob MakeStemListJob(const QString& labelFolder, const QString& dataSource,
                          const QString& printerName, const QString& query,
                          const QString& weightOptions = QString());
 
 constexpr int kSampleJobTimeoutMs = 30000;
+constexpr int kStemListLabels = 1000;
 
 // The dispatcher program: the folder of the running program file + "/Quillon".
 QString DispatcherPath();

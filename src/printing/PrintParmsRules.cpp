@@ -230,3 +230,9 @@ QString CaseLabelsNotPrintedMessage(int firstCase, int lastCase, const QString& 
 QString SampleNotPrintedMessage(const QString& reason) {
     return QStringLiteral("The Sample Labels Were Not Printed!\n") + reason;
 }
+
+QString CopiesRefusedMessage() {
+    return QStringLiteral("Copies Must Be A Whole Number From %1 To %2!")
+        .arg(kMinLabelCopies)
+        .arg(kMaxLabelCopies);
+}

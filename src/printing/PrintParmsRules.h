@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LabelCopies.h"
+
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -124,5 +126,7 @@ QString AllCasesDeletedMessage(int howMany);
 QString CaseLabelsNotPrintedMessage(int firstCase, int lastCase, const QString& reason);
 QString SampleNotPrintedMessage(const QString& reason);
 
-// The dispatcher prints at most this many copies of a label (docs/quillon.md).
-constexpr int kMaxLabelCopies = 999;
+// The copies rule the screen shares with the dispatcher (kMaxLabelCopies, LabelCopiesAllowed).
+// The message that refuses a count Copies holds: "Copies Must Be A Whole Number From 1 To
+// 999!".
+QString CopiesRefusedMessage();

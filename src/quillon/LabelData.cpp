@@ -4,13 +4,18 @@
 #include "Database.h"
 #include "QuillonError.h"
 #include "RecordError.h"
+#include "ShownText.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -41,31 +46,82 @@ void OpenSqlite(const QString& path, const QString& connectionName) {
         db = Database::OpenSqliteFile(path, connectionName);
     } catch (const RecordError& error) {
         throw BadSource(QStringLiteral("Cannot open database file \"%1\": %2")
-                            .arg(path, FirstLine(error.message())));
+                            .arg(ShownText(path, 200), FirstLine(error.message())));
     }
     if (!db.isOpen()) {
-        throw BadSource(QStringLiteral("Cannot open database file \"%1\".").arg(path));
+        throw BadSource(
+            QStringLiteral("Cannot open database file \"%1\".").arg(ShownText(path, 200)));
     }
     // This connection only reads: SQLite itself refuses every write from here on.
     SetUp(db, QStringLiteral("PRAGMA query_only = ON"),
-          QStringLiteral("Cannot open database file \"%1\" for reading only").arg(path));
+          QStringLiteral("Cannot open database file \"%1\" for reading only")
+              .arg(ShownText(path, 200)));
     // A file that is no database at all only shows itself on the first read.
     SetUp(db, QStringLiteral("SELECT count(*) FROM sqlite_master"),
-          QStringLiteral("\"%1\" is not a database file").arg(path));
+          QStringLiteral("\"%1\" is not a database file").arg(ShownText(path, 200)));
 }
 
 void OpenPostgres(const QString& service, const QString& connectionName) {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
     db.setConnectOptions(QStringLiteral("service=") + service);
     if (!db.open()) {
-        throw BadSource(
-            QStringLiteral("Data source \"%1\" is no database file in %2 and no "
-                           "PostgreSQL service that answers: %3")
-                .arg(service, Database::LocalDataFolder(), FirstLine(db.lastError().text())));
+        throw BadSource(QStringLiteral("Data source \"%1\" is no database file in %2 and no "
+                                       "PostgreSQL service that answers: %3")
+                            .arg(ShownText(service, 80), Database::LocalDataFolder(),
+                                 FirstLine(db.lastError().text())));
     }
     SetUp(db, QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"),
           QStringLiteral("Cannot make the connection to \"%1\" read-only").arg(service));
 }
+
+// The time the database has spent on a query, against its time-out.
+class QueryClock {
+public:
+    explicit QueryClock(int timeoutMs) : m_timeoutNs(qint64(timeoutMs) * 1000000) {}
+    void Start() { m_timer.start(); }
+    void Stop() {
+        m_spentNs += m_timer.nsecsElapsed();
+        m_timer.invalidate();
+    }
+    bool Expired() const {
+        const qint64 running = m_timer.isValid() ? m_timer.nsecsElapsed() : 0;
+        return m_spentNs + running > m_timeoutNs;
+    }
+
+private:
+    qint64 m_timeoutNs;
+    qint64 m_spentNs = 0;
+    QElapsedTimer m_timer;
+};
+
+// Interrupts an SQLite statement once its clock has run out, for as long as it lives.
+class SqliteWatch {
+public:
+    SqliteWatch(const QSqlDatabase& db, const QueryClock& clock) {
+        const QVariant handle = db.isValid() ? db.driver()->handle() : QVariant();
+        if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0) {
+            m_db = *static_cast<sqlite3* const*>(handle.constData());
+        }
+        if (m_db) {
+            sqlite3_progress_handler(m_db, 1000, &SqliteWatch::Check,
+                                     const_cast<QueryClock*>(&clock));
+        }
+    }
+    ~SqliteWatch() {
+        if (m_db) {
+            sqlite3_progress_handler(m_db, 0, nullptr, nullptr);
+        }
+    }
+    SqliteWatch(const SqliteWatch&) = delete;
+    SqliteWatch& operator=(const SqliteWatch&) = delete;
+
+private:
+    static int Check(void* clock) {
+        return static_cast<const QueryClock*>(clock)->Expired() ? 1 : 0;
+    }
+
+    sqlite3* m_db = nullptr;
+};
 
 }  // namespace
 
@@ -74,17 +130,19 @@ DataSourceLocation ResolveDataSource(const QString& name) {
     if (QDir::isAbsolutePath(trimmed)) {
         const QFileInfo file(trimmed);
         if (!file.exists()) {
-            throw BadSource(QStringLiteral("Database file \"%1\" does not exist.").arg(trimmed));
+            throw BadSource(QStringLiteral("Database file \"%1\" does not exist.")
+                                .arg(ShownText(trimmed, 200)));
         }
         if (!file.isFile()) {
-            throw BadSource(QStringLiteral("\"%1\" is not a database file.").arg(trimmed));
+            throw BadSource(
+                QStringLiteral("\"%1\" is not a database file.").arg(ShownText(trimmed, 200)));
         }
         return {DataSourceLocation::Kind::SqliteFile, trimmed};
     }
     if (trimmed.contains(u'/')) {
         throw BadSource(
             QStringLiteral("Data source \"%1\" is neither an absolute path nor a plain name.")
-                .arg(trimmed));
+                .arg(ShownText(trimmed, 200)));
     }
     const QString local = QDir(Database::LocalDataFolder()).filePath(trimmed);
     if (QFileInfo(local).isFile()) {
@@ -97,7 +155,7 @@ DataSourceLocation ResolveDataSource(const QString& name) {
         throw BadSource(
             QStringLiteral(
                 "Data source \"%1\" is no database file in %2 and no valid service name.")
-                .arg(trimmed.left(80), Database::LocalDataFolder()));
+                .arg(ShownText(trimmed, 80), Database::LocalDataFolder()));
     }
     return {DataSourceLocation::Kind::PostgresService, trimmed};
 }
@@ -123,7 +181,19 @@ LabelData::Connection::~Connection() {
     QSqlDatabase::removeDatabase(m_name);
 }
 
-LabelRows LabelData::Run(const QString& query) {
+QueryLimits QueryLimitsFromEnvironment() {
+    QueryLimits limits;
+    bool ok = false;
+    const int seconds = qEnvironmentVariableIntValue("QUILLON_QUERY_TIMEOUT", &ok);
+    if (ok && seconds >= 1 && seconds <= 86400) {
+        limits.timeoutMs = seconds * 1000;
+    }
+    return limits;
+}
+
+void LabelData::Run(const QString& query, const QueryLimits& limits,
+                    const std::function<void(const QStringList& columns)>& onColumns,
+                    const std::function<void(const QVariantList& row)>& onRow) {
     static const QRegularExpression selectStart(QStringLiteral("^\\s*(select|with)\\b"),
                                                 QRegularExpression::CaseInsensitiveOption);
     if (!selectStart.match(query).hasMatch()) {
@@ -132,35 +202,71 @@ LabelRows LabelData::Run(const QString& query) {
     try {
         CheckCriteria(query);
     } catch (const RecordError& error) {
-        throw BadQuery(QStringLiteral("The query is refused: %1").arg(FirstLine(error.message())));
+        throw BadQuery(QStringLiteral("The query is refused: %1")
+                           .arg(ShownText(FirstLine(error.message()), 200)));
     }
-    const QString text = Database::AdaptSql(query, m_kind == DataSourceLocation::Kind::SqliteFile
-                                                       ? SqlEngine::Sqlite
-                                                       : SqlEngine::Postgres);
+    const bool sqlite = m_kind == DataSourceLocation::Kind::SqliteFile;
+    const QString text =
+        Database::AdaptSql(query, sqlite ? SqlEngine::Sqlite : SqlEngine::Postgres);
+    QSqlDatabase db = QSqlDatabase::database(m_connection.name(), false);
+    const QString seconds = QString::number(limits.timeoutMs / 1000.0, 'g', 6);
+    const QString tooLong =
+        QStringLiteral("The query did not finish within %1 seconds and was stopped.").arg(seconds);
 
-    QSqlQuery sql(QSqlDatabase::database(m_connection.name(), false));
+    // The time the database works on the query: SQLite asks its progress handler every
+    // thousand steps of its program, PostgreSQL stops the statement at its time-out.
+    QueryClock clock(limits.timeoutMs);
+    const SqliteWatch watch(sqlite ? db : QSqlDatabase(), clock);
+    if (!sqlite) {
+        SetUp(db, QStringLiteral("SET statement_timeout = %1").arg(limits.timeoutMs),
+              QStringLiteral("Cannot give the query a time-out"));
+    }
+    const auto failed = [&](const QSqlQuery& sql, const QString& what) {
+        const QSqlError error = sql.lastError();
+        if (clock.Expired() || error.nativeErrorCode() == QStringLiteral("57014")) {
+            return BadQuery(tooLong);
+        }
+        return BadQuery(
+            QStringLiteral("%1: %2").arg(what, ShownText(FirstLine(error.text()), 200)));
+    };
+
+    QSqlQuery sql(db);
     sql.setForwardOnly(true);
     sql.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
-    if (!sql.exec(text)) {
-        throw BadQuery(
-            QStringLiteral("The query failed: %1").arg(FirstLine(sql.lastError().text())));
+    clock.Start();
+    const bool executed = sql.exec(text);
+    clock.Stop();
+    if (!executed) {
+        throw failed(sql, QStringLiteral("The query failed"));
     }
-    LabelRows result;
     const QSqlRecord record = sql.record();
+    QStringList columns;
     for (int i = 0; i < record.count(); ++i) {
-        result.columns << record.fieldName(i);
+        columns << record.fieldName(i);
     }
-    while (sql.next()) {
-        QVariantList row;
+    onColumns(columns);
+    qsizetype rows = 0;
+    QVariantList row;
+    while (true) {
+        clock.Start();
+        const bool next = sql.next();
+        clock.Stop();
+        if (!next) {
+            break;
+        }
+        if (++rows > limits.maxRows) {
+            throw BadQuery(QStringLiteral("The query returns more than %L1 rows; a label job "
+                                          "prints at most %L1 labels (one per case number).")
+                               .arg(limits.maxRows));
+        }
+        row.clear();
         row.reserve(record.count());
         for (int i = 0; i < record.count(); ++i) {
             row << sql.value(i);
         }
-        result.rows << row;
+        onRow(row);
     }
     if (sql.lastError().isValid()) {
-        throw BadQuery(
-            QStringLiteral("Reading the rows failed: %1").arg(FirstLine(sql.lastError().text())));
+        throw failed(sql, QStringLiteral("Reading the rows failed"));
     }
-    return result;
 }

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <utility>
 
 // Where the rows of a label job come from.
@@ -23,11 +24,18 @@ struct DataSourceLocation {
 // a folder in it, or a name that cannot be a service name.
 DataSourceLocation ResolveDataSource(const QString& name);
 
-// The rows of one query: column names in select order, then the values row by row.
-struct LabelRows {
-    QStringList columns;
-    QList<QVariantList> rows;
+// How far one label query may go. A job prints one label per row, and the largest job
+// there is prints the labels of one grade's case range: case numbers run from 1 to 999,999.
+// Reading the rows, the database may take `timeoutMs` in all (the time spent on each row
+// between two reads does not count); PostgreSQL stops the statement itself at that time.
+struct QueryLimits {
+    qsizetype maxRows = 999999;
+    int timeoutMs = 60000;
 };
+
+// The limits of this run: QUILLON_QUERY_TIMEOUT, when set, is the time-out in seconds (1 to
+// 86,400), for a plant whose database is slow and for tests.
+QueryLimits QueryLimitsFromEnvironment();
 
 // One read-only connection to a label data source for the life of the object.
 class LabelData {
@@ -38,9 +46,13 @@ public:
     LabelData(const LabelData&) = delete;
     LabelData& operator=(const LabelData&) = delete;
 
-    // Runs one select statement and reads all of its rows. Anything but a single select
-    // (a second statement, a comment, a write) is refused: throws QuillonError (BadQuery).
-    LabelRows Run(const QString& query);
+    // Runs one select statement and hands its column names, then each of its rows in turn,
+    // to the callbacks. Anything but a single select (a second statement, a comment, a
+    // write) is refused; a query that runs past the time-out is stopped; one with more rows
+    // than the limit fails at the first row too many: each throws QuillonError (BadQuery).
+    void Run(const QString& query, const QueryLimits& limits,
+             const std::function<void(const QStringList& columns)>& onColumns,
+             const std::function<void(const QVariantList& row)>& onRow);
 
 private:
     // Closes and forgets the named connection, also when the constructor throws.

@@ -4,6 +4,7 @@
 #include "PdfFolder.h"
 #include "QuillonError.h"
 #include "QuillonOptions.h"
+#include "ShownText.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -11,8 +12,14 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QTemporaryFile>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+#include <unistd.h>
 
 namespace {
 
@@ -26,22 +33,82 @@ QString FirstLine(const QString& text) {
     return text.trimmed().section(u'\n', 0, 0).trimmed();
 }
 
+// The folder beside the PDFs where a job's file is written until it is whole. It is on the
+// same file system, so the finished file appears among the PDFs by a rename, whole; a job
+// that was killed leaves its part there, never among the PDFs, and the next job removes it.
+const QString kPartialFolder = QStringLiteral(".quillon-partial");
+
+bool ProcessRuns(qint64 pid) {
+    return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
+}
+
+// Removes what jobs that are gone left behind: their parts in the partial folder, and the
+// "<name>.pdf.XXXXXX" files that earlier versions left in the folder itself where the file
+// system has no unnamed temporary files. Both names carry the writer's process id.
+void RemoveLeftovers(const QDir& folder, const QDir& partial) {
+    static const QRegularExpression part(QStringLiteral("^(\\d+)-.*\\.part$"));
+    for (const QString& name : partial.entryList(QDir::Files | QDir::Hidden)) {
+        const QRegularExpressionMatch match = part.match(name);
+        if (match.hasMatch() && !ProcessRuns(match.captured(1).toLongLong())) {
+            QFile::remove(partial.filePath(name));
+        }
+    }
+    static const QRegularExpression saved(
+        QStringLiteral("^\\d{8}-\\d{6}-\\d{3}-(\\d+)-[A-Za-z0-9._-]*\\.pdf\\.[A-Za-z0-9]{6}$"));
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden)) {
+        const QRegularExpressionMatch match = saved.match(name);
+        if (match.hasMatch() && !ProcessRuns(match.captured(1).toLongLong())) {
+            QFile::remove(folder.filePath(name));
+        }
+    }
+}
+
 QString WriteIntoFolder(const QString& folder, const LabelFormat& format,
                         const std::function<void(QIODevice&)>& render) {
-    if (!QFileInfo(folder).isDir()) {
-        throw OutputFault(QStringLiteral("The PDF folder \"%1\" does not exist.").arg(folder));
+    const QFileInfo info(folder);
+    const QString shown = ShownText(folder, 200);
+    if (!info.exists()) {
+        throw OutputFault(QStringLiteral("The PDF folder \"%1\" does not exist.").arg(shown));
     }
-    const QString path = QDir(folder).filePath(PdfFileName(format.source));
-    // The file appears under its name only when it is whole (written beside it, renamed).
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        throw OutputFault(QStringLiteral("Cannot write into the PDF folder \"%1\": %2")
-                              .arg(folder, file.errorString()));
-    }
-    render(file);
-    if (!file.commit()) {
+    if (!info.isDir()) {
         throw OutputFault(
-            QStringLiteral("Cannot write the PDF file \"%1\": %2").arg(path, file.errorString()));
+            QStringLiteral("The PDF folder \"%1\" is a file, not a folder.").arg(shown));
+    }
+    const QDir dir(folder);
+    if (!dir.mkpath(kPartialFolder)) {
+        throw OutputFault(
+            QStringLiteral("Cannot write into the PDF folder \"%1\": cannot make its folder %2.")
+                .arg(shown, kPartialFolder));
+    }
+    const QDir partial(dir.filePath(kPartialFolder));
+    RemoveLeftovers(dir, partial);
+
+    const QString name = PdfFileName(format.source);
+    const QString path = dir.filePath(name);
+    const QString partPath = partial.filePath(
+        QStringLiteral("%1-%2.part").arg(QCoreApplication::applicationPid()).arg(name));
+    QFile file(partPath);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        throw OutputFault(QStringLiteral("Cannot write into the PDF folder \"%1\": %2")
+                              .arg(shown, file.errorString()));
+    }
+    try {
+        render(file);
+        if (!file.flush() || ::fsync(file.handle()) != 0) {
+            throw OutputFault(QStringLiteral("Cannot write the PDF file \"%1\": %2")
+                                  .arg(ShownText(path, 200), file.errorString()));
+        }
+        file.close();
+        if (::rename(QFile::encodeName(partPath).constData(),
+                     QFile::encodeName(path).constData()) != 0) {
+            throw OutputFault(
+                QStringLiteral("Cannot write the PDF file \"%1\": %2")
+                    .arg(ShownText(path, 200), QString::fromLocal8Bit(std::strerror(errno))));
+        }
+    } catch (...) {
+        file.close();
+        QFile::remove(partPath);
+        throw;
     }
     return QStringLiteral("wrote %1").arg(path);
 }
@@ -74,22 +141,22 @@ QString SendToPrinter(const QString& printer, const LabelFormat& format, const Q
     lp.start(QIODevice::ReadOnly);
     if (!lp.waitForStarted(-1)) {
         throw OutputFault(QStringLiteral("Cannot start lp to print on \"%1\": %2")
-                              .arg(printer, lp.errorString()));
+                              .arg(ShownText(printer, 80), lp.errorString()));
     }
     if (!lp.waitForFinished(kLpTimeoutMs)) {
         lp.kill();
         lp.waitForFinished(-1);
-        throw OutputFault(
-            QStringLiteral("lp did not hand the job to \"%1\" in time.").arg(printer));
+        throw OutputFault(QStringLiteral("lp did not hand the job to \"%1\" in time.")
+                              .arg(ShownText(printer, 80)));
     }
     const QString out = QString::fromLocal8Bit(lp.readAllStandardOutput());
     const QString err = QString::fromLocal8Bit(lp.readAllStandardError());
     if (lp.exitStatus() != QProcess::NormalExit || lp.exitCode() != 0) {
         const QString why = FirstLine(err).isEmpty() ? FirstLine(out) : FirstLine(err);
-        throw OutputFault(
-            QStringLiteral("Printer \"%1\" did not take the job: %2").arg(printer, why));
+        throw OutputFault(QStringLiteral("Printer \"%1\" did not take the job: %2")
+                              .arg(ShownText(printer, 80), ShownText(why, 200)));
     }
-    return QStringLiteral("printed on %1 (%2)").arg(printer, FirstLine(out));
+    return QStringLiteral("printed on %1 (%2)").arg(ShownText(printer, 80), FirstLine(out));
 }
 
 }  // namespace
@@ -103,8 +170,12 @@ OutputTarget ChooseOutput(const QuillonOptions& options, const LabelFormat& form
     if (!pdfFolders.override.isEmpty()) {
         return {OutputTarget::Kind::PdfFolder, pdfFolders.override};
     }
+    // The printer the operator chose always wins; a format's own printer only stands in
+    // for a job that names none. -x[FORCEPRINTER] therefore changes nothing any more.
     const QString printer =
-        options.forcePrinter || format.printer.isEmpty() ? options.printer : format.printer;
+        options.printer.trimmed().isEmpty() && !format.printer.trimmed().isEmpty()
+            ? format.printer
+            : options.printer;
     const bool toPdfEntry = printer == PdfFolder::EntryName();
     if (toPdfEntry || printer.trimmed().isEmpty()) {
         if (!pdfFolders.configured.isEmpty()) {

@@ -24,8 +24,8 @@ struct PdfFolders {
 };
 PdfFolders PdfFolderSettings();
 
-// Where a job goes. The printer is the one -p names, except that a printer named in the
-// format wins unless the job says -x[FORCEPRINTER]. Then:
+// Where a job goes. The printer is the one -p names, whatever the format names and with or
+// without -x[FORCEPRINTER]; only a job that names no printer takes the format's. Then:
 // - with the override set, its folder, whatever the printer;
 // - the PDF entry ("PDF Folder"), or no printer at all: the configured folder;
 // - any other printer: that printer, also when a PDF folder is configured.

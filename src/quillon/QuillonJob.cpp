@@ -7,18 +7,21 @@
 #include "LabelRenderer.h"
 #include "QuillonError.h"
 #include "QuillonOptions.h"
+#include "ShownText.h"
 #include "Version.h"
 
 #include <QFileInfo>
 
 #include <cstdio>
 #include <exception>
+#include <optional>
 
 namespace {
 
+// One line, whatever the message holds: control characters escaped, and never longer than
+// a person reads (every value in a message is cut already; this is the last guard).
 void PrintLine(FILE* stream, const QString& line) {
-    QString oneLine = line;
-    oneLine.replace(u'\n', u' ');
+    const QString oneLine = ShownText(line, 2000);
     std::fprintf(stream, "Quillon: %s\n", oneLine.toLocal8Bit().constData());
     std::fflush(stream);
 }
@@ -31,34 +34,37 @@ QString RunJob(const QuillonOptions& options, const PdfFolders& pdfFolders) {
     const LabelFormat format = LoadLabelFormat(options.formatFile);
     const OutputTarget target = ChooseOutput(options, format, pdfFolders);
 
-    LabelRows rows;
+    // Each row becomes its label as it is read: filled, checked and laid out, so that a
+    // row the format cannot show stops the job before anything is printed, and the job
+    // keeps no row once it has been read.
+    std::optional<LabelRenderer> renderer;
+    std::optional<LabelBatch> labels;
     {
         LabelData data(ResolveDataSource(options.dataSource));
-        rows = data.Run(options.query);
+        data.Run(
+            options.query, QueryLimitsFromEnvironment(),
+            [&](const QStringList& columns) {
+                renderer.emplace(format, columns, options.fields);
+                labels.emplace(*renderer);
+            },
+            [&](const QVariantList& row) { labels->Add(row); });
     }
-    if (rows.rows.isEmpty()) {
+    if (!labels || labels->size() == 0) {
         throw QuillonError(QuillonExit::NoRows,
                            QStringLiteral("The query returned no rows; nothing printed."));
-    }
-
-    const LabelRenderer renderer(format, rows.columns, options.fields);
-    QList<PreparedLabel> labels;
-    labels.reserve(rows.rows.size());
-    for (int i = 0; i < rows.rows.size(); ++i) {
-        labels << renderer.Prepare(rows.rows[i], i + 1);
     }
 
     const QString title =
         QStringLiteral("Quillon %1").arg(QFileInfo(options.formatFile).fileName());
     const QString where = DeliverJob(target, format, title, [&](QIODevice& device) {
-        WriteLabelsPdf(device, renderer, labels, options.copies, title);
+        labels->WritePdf(device, options.copies, title);
     });
     const QString labelWord =
-        labels.size() == 1 ? QStringLiteral("label") : QStringLiteral("labels");
+        labels->size() == 1 ? QStringLiteral("label") : QStringLiteral("labels");
     const QString copyWord =
         options.copies == 1 ? QStringLiteral("copy") : QStringLiteral("copies");
     return QStringLiteral("%1 %2 x %3 %4, %5")
-        .arg(labels.size())
+        .arg(labels->size())
         .arg(labelWord)
         .arg(options.copies)
         .arg(copyWord, where);

@@ -1,8 +1,12 @@
 #include "QuillonOptions.h"
 
+#include "LabelCopies.h"
 #include "QuillonError.h"
+#include "ShownText.h"
 
 #include <QRegularExpression>
+
+#include <algorithm>
 
 namespace {
 
@@ -14,6 +18,9 @@ const QStringList& KnownNames() {
     return names;
 }
 
+// The longest known name ("GROSSWEIGHT"): no name is looked for further than this past "-".
+constexpr qsizetype kLongestName = 11;
+
 bool IsWeightName(const QString& name) {
     return name.endsWith(QStringLiteral("WEIGHT"));
 }
@@ -24,26 +31,36 @@ QuillonError Bad(const QString& message) {
 
 // A short, printable excerpt of the text for a message.
 QString Excerpt(const QString& text, qsizetype from) {
-    QString part = text.mid(from, 30);
-    part.replace(QRegularExpression(QStringLiteral("[\\x00-\\x1f\\x7f]")), QStringLiteral("?"));
-    return part;
+    return ShownText(text.mid(from, 30), 30);
 }
 
+// Reads the option text in one pass: every character is looked at a bounded number of
+// times, so the time grows with the length of the text and no faster.
 class OptionReader {
 public:
     explicit OptionReader(const QString& text) : m_text(text) {}
 
-    // The name of a known option starting with "-" at `at` and its "[", or empty.
-    QString KnownOptionAt(qsizetype at) const {
+    // The upper-case name between the "-" at `at` and the "[" after it, when that "[" comes
+    // within the longest known name; empty otherwise. `bracket` gets the "["'s place.
+    QString NameAt(qsizetype at, qsizetype& bracket) const {
+        bracket = -1;
         if (at >= m_text.size() || m_text[at] != u'-') {
             return {};
         }
-        const qsizetype bracket = m_text.indexOf(u'[', at + 1);
-        if (bracket < 0) {
-            return {};
+        const qsizetype end = std::min(m_text.size(), at + 2 + kLongestName);
+        for (qsizetype i = at + 1; i < end; ++i) {
+            if (m_text[i] == u'[') {
+                bracket = i;
+                return m_text.mid(at + 1, i - at - 1).toUpper();
+            }
         }
-        const QString name = m_text.mid(at + 1, bracket - at - 1).toUpper();
-        return KnownNames().contains(name) ? name : QString();
+        return {};
+    }
+
+    bool KnownOptionAt(qsizetype at) const {
+        qsizetype bracket = -1;
+        const QString name = NameAt(at, bracket);
+        return bracket > 0 && KnownNames().contains(name);
     }
 
     qsizetype SkipBlanks(qsizetype at) const {
@@ -53,13 +70,14 @@ public:
         return at;
     }
 
-    // True when a value may end with the "]" just before `after`.
+    // True when a value may end with the "]" just before `after`. The blanks skipped here
+    // follow that "]" directly, so each blank of the text is skipped at most once.
     bool IsBoundary(qsizetype after) const {
         const qsizetype next = SkipBlanks(after);
         if (next == m_text.size()) {
             return true;
         }
-        return next > after && !KnownOptionAt(next).isEmpty();
+        return next > after && KnownOptionAt(next);
     }
 
     // Reads every option into name -> value; a repeated option is an error.
@@ -70,10 +88,9 @@ public:
             if (m_text[at] != u'-') {
                 throw Bad(QStringLiteral("Expected an option at \"%1\".").arg(Excerpt(m_text, at)));
             }
-            const qsizetype bracket = m_text.indexOf(u'[', at + 1);
-            const QString name =
-                bracket < 0 ? QString() : m_text.mid(at + 1, bracket - at - 1).toUpper();
-            if (!KnownNames().contains(name)) {
+            qsizetype bracket = -1;
+            const QString name = NameAt(at, bracket);
+            if (bracket < 0 || !KnownNames().contains(name)) {
                 throw Bad(QStringLiteral("Unknown option at \"%1\".").arg(Excerpt(m_text, at)));
             }
             qsizetype close = bracket + 1;
@@ -110,13 +127,12 @@ QString Required(const QMap<QString, QString>& values, const QString& name, bool
 int CopiesOf(const QString& text) {
     static const QRegularExpression digits(QStringLiteral("^[0-9]{1,9}$"));
     const QString trimmed = text.trimmed();
-    const int copies = digits.match(trimmed).hasMatch() ? trimmed.toInt() : 0;
-    if (copies < 1 || copies > kMaxCopies) {
-        throw Bad(QStringLiteral("Copies \"%1\" is not a whole number from 1 to %2.")
-                      .arg(Excerpt(text, 0))
-                      .arg(kMaxCopies));
+    const long long copies = digits.match(trimmed).hasMatch() ? trimmed.toLongLong() : 0;
+    if (!LabelCopiesAllowed(copies)) {
+        throw Bad(QStringLiteral("Copies \"%1\" is not a whole number %2.")
+                      .arg(Excerpt(text, 0), LabelCopiesRange()));
     }
-    return copies;
+    return static_cast<int>(copies);
 }
 
 }  // namespace

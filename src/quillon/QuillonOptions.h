@@ -19,17 +19,14 @@ struct QuillonOptions {
     QMap<QString, QString> fields;
 };
 
-// Highest copy count one job accepts.
-constexpr int kMaxCopies = 999;
-
 // Reads the option text. An option is "-", its name, "[", the value and "]"; options are
 // separated by blanks. A value runs to the first "]" that is followed by the end of the
 // text (blanks allowed) or by blanks and the start of another known option ("-" + a
 // known name + "["): so a value may hold "]" anywhere except right before " -f[" and
 // the like. Names are matched without regard to letter case. Throws QuillonError
 // (BadOptions) for an unknown or repeated option, a missing -f, -d, -p or -s, copies
-// that are not a whole number from 1 to kMaxCopies, an -x value other than FORCEPRINTER,
-// or a weight that is not a decimal number.
+// that break the copies rule shared with the print screen (LabelCopies.h), an -x value other than
+// FORCEPRINTER, or a weight that is not a decimal number.
 QuillonOptions ParseQuillonOptions(const QString& text);
 
 // The option text from the program's arguments (program name excluded): Tolvane hands

@@ -20,8 +20,13 @@ int main(int argc, char** argv) {
     // The dispatcher draws no window: it renders offscreen whatever display there is.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(QuietMessages);
-    QGuiApplication app(argc, argv);
-    QStringList arguments = QCoreApplication::arguments();
-    arguments.removeFirst();
+    // The job's options are ours alone: Qt is given none of them, so an option text that
+    // happens to read like one of Qt's own (-platform, -reverse, ...) is still a job's.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
+    }
+    int qtArgc = 1;
+    QGuiApplication app(qtArgc, argv);
     return QuillonMain(arguments);
 }

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -28,6 +30,23 @@ bool FifoHasReader(const QByteArray& fifo) {
         return true;
     }
     EXPECT_EQ(errno, ENXIO);
+    return false;
+}
+
+// Whether a process runs whose command line holds `argument` somewhere in its arguments.
+bool ProcessWithArgumentRuns(const QString& argument) {
+    const QByteArray wanted = argument.toLocal8Bit();
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile cmdline(QStringLiteral("/proc/") + entry + QStringLiteral("/cmdline"));
+        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(wanted)) {
+            QFile stat(QStringLiteral("/proc/") + entry + QStringLiteral("/stat"));
+            const QByteArray line = stat.open(QIODevice::ReadOnly) ? stat.readAll() : QByteArray();
+            const QByteArray state = line.mid(line.lastIndexOf(')') + 2, 1);
+            if (!state.isEmpty() && state != "Z" && entry.toLongLong() != ::getpid()) {
+                return true;
+            }
+        }
+    }
     return false;
 }
 
@@ -176,18 +195,24 @@ TEST_F(LabelJobEndings, ADispatcherThatCannotStartIsNamedWithTheReason) {
     EXPECT_EQ(BusyCount(), busyBefore);
 }
 
-// The dispatcher blocks on a format file that is a FIFO nobody writes: the time-out passes,
-// the dispatcher is stopped (nothing reads the FIFO any more), and the job has not printed.
+// The dispatcher works on a query that would run for its whole minute: the time-out passes,
+// the dispatcher is stopped (no process of it is left), and the job has not printed.
 TEST_F(LabelJobEndings, ADispatcherThatDoesNotFinishInTimeIsStopped) {
     const ScopedEnv pdfFolder("QUILLON_PDF_DIR", m_pdfFolder.path());
-    const QByteArray fifo = QFile::encodeName(m_files.filePath(QStringLiteral("Blocked.btw")));
-    ASSERT_EQ(mkfifo(fifo.constData(), 0600), 0);
     struct Case {
         int timeoutMs;
         const char* within;
     };
     for (const Case& c : {Case{250, "250 milliseconds"}, Case{1000, "1 second"}}) {
-        LabelJob job = Job(QFile::decodeName(fifo));
+        // A literal of its own makes this dispatcher's command line known among all others.
+        const QString marker = QStringLiteral("endless-%1-%2")
+                                   .arg(QCoreApplication::applicationPid())
+                                   .arg(c.timeoutMs);
+        LabelJob job = Job(m_format);
+        job.Query = QStringLiteral(
+                        "with recursive r(n) as (select 1 union all select n + 1 "
+                        "from r) select count(*) as CompanyCode, '%1' as x from r")
+                        .arg(marker);
         job.TimeoutMs = c.timeoutMs;
 
         const LabelJobResult result = RunLabelJob(job, nullptr);
@@ -196,7 +221,7 @@ TEST_F(LabelJobEndings, ADispatcherThatDoesNotFinishInTimeIsStopped) {
         EXPECT_EQ(result.reason, QStringLiteral("the label program did not finish within %1 and "
                                                 "was stopped")
                                      .arg(QString::fromLatin1(c.within)));
-        EXPECT_FALSE(FifoHasReader(fifo));
+        EXPECT_FALSE(ProcessWithArgumentRuns(marker));
     }
     EXPECT_TRUE(FilesIn(m_pdfFolder.path()).isEmpty());
 }

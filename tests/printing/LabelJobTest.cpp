@@ -94,13 +94,14 @@ TEST(LabelJobs, EachJobHasItsOwnOptionValues) {
         std::optional<int> timeout;
     };
     const Case cases[] = {
-        {caseJob, "/l/A.btw", "7", true, false, LabelWindowMode::MinimisedNoFocus, std::nullopt},
+        {caseJob, "/l/A.btw", "7", true, false, LabelWindowMode::MinimisedNoFocus,
+         LabelJobTimeoutMs(7)},
         {shown, "/l/A.btw", "2", false, false, LabelWindowMode::MinimisedNoFocus, 30000},
         {hidden, "/l/A.btw", "2", false, false, LabelWindowMode::Hidden, 30000},
         {allStems, "/srv/labels/PrizingGrades.btw", "1", false, true,
-         LabelWindowMode::MinimisedNoFocus, std::nullopt},
+         LabelWindowMode::MinimisedNoFocus, LabelJobTimeoutMs(kStemListLabels)},
         {oneStem, "/srv/labels/SingleStemPrizingGrade.btw", "1", false, true,
-         LabelWindowMode::MinimisedNoFocus, std::nullopt},
+         LabelWindowMode::MinimisedNoFocus, LabelJobTimeoutMs(kStemListLabels)},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.job.FormatFile, QString::fromLatin1(c.format));

@@ -61,11 +61,12 @@ int PdfPageCount(const QString& pdf) {
     return match.hasMatch() ? match.captured(1).toInt() : 0;
 }
 
-QList<QStringList> DecodePdfBarcodes(const QString& pdf) {
+namespace {
+QList<QStringList> DecodePages(const QString& pdf, const QStringList& raster) {
     QTemporaryDir pages;
     RunTool(QStringLiteral("pdftoppm"),
-            {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-gray"),
-             QStringLiteral("-png"), pdf, pages.filePath(QStringLiteral("page"))});
+            raster + QStringList{QStringLiteral("-gray"), QStringLiteral("-png"), pdf,
+                                 pages.filePath(QStringLiteral("page"))});
     QStringList images =
         QDir(pages.path()).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
     QList<QStringList> decoded;
@@ -73,10 +74,22 @@ QList<QStringList> DecodePdfBarcodes(const QString& pdf) {
         const ToolRun scan =
             RunTool(QStringLiteral("zbarimg"),
                     {QStringLiteral("-q"), QStringLiteral("--raw"), QStringLiteral("-Sdisable"),
-                     QStringLiteral("-Scode128.enable"), pages.filePath(image)});
+                     QStringLiteral("-Scode128.enable"), QStringLiteral("-Sqrcode.enable"),
+                     pages.filePath(image)});
         decoded << scan.out.split(u'\n', Qt::SkipEmptyParts);
     }
     return decoded;
+}
+}  // namespace
+
+QList<QStringList> DecodePdfBarcodes(const QString& pdf) {
+    return DecodePages(pdf, {QStringLiteral("-r"), QStringLiteral("300")});
+}
+
+QList<QStringList> DecodeAsPrintedAt203Dpi(const QString& pdf) {
+    return DecodePages(pdf,
+                       {QStringLiteral("-r"), QStringLiteral("203"), QStringLiteral("-aa"),
+                        QStringLiteral("no"), QStringLiteral("-aaVector"), QStringLiteral("no")});
 }
 
 QStringList FilesIn(const QString& folder) {

@@ -39,8 +39,14 @@ QString ShippedLabel(const QString& fileName);
 // The pages of a PDF file (pdfinfo); 0 when it cannot be read.
 int PdfPageCount(const QString& pdf);
 
-// The Code 128 texts found on each page of a PDF (pdftoppm, then zbarimg), in page order.
+// The Code 128 and QR Code texts found on each page of a PDF (pdftoppm at 300 dpi, then
+// zbarimg), in page order.
 QList<QStringList> DecodePdfBarcodes(const QString& pdf);
+
+// The same, each page rasterised as a 203 dpi label printer prints it: whole dots, no grey
+// edges (pdftoppm -r 203 -aa no -aaVector no). For the dispatcher's own PDFs; a CUPS
+// driver's output is drawn anew by the driver and is read with DecodePdfBarcodes.
+QList<QStringList> DecodeAsPrintedAt203Dpi(const QString& pdf);
 
 // Files directly in a folder.
 QStringList FilesIn(const QString& folder);

@@ -162,7 +162,7 @@ TEST_P(QuillonEndToEnd, CaseLabelJobPrintsOnePagePerLabelAndCopyWithReadableBarc
     const QString pdf = OnlyPdf();
     ASSERT_FALSE(pdf.isEmpty()) << FilesIn(m_pdfFolder.path()).join(u',').toStdString();
     EXPECT_EQ(PdfPageCount(pdf), 10);
-    const QList<QStringList> pages = DecodePdfBarcodes(pdf);
+    const QList<QStringList> pages = DecodeAsPrintedAt203Dpi(pdf);
     ASSERT_EQ(pages.size(), 10);
     for (int i = 0; i < 10; ++i) {
         ASSERT_EQ(pages[i].size(), 1) << "page " << i + 1;
@@ -197,7 +197,7 @@ TEST_P(QuillonEndToEnd, NewCasesOfAGradeWithAQuoteInItsCodePrint) {
         BuildLabelJobOptions(CaseLabelJob(QStringLiteral("ONL-B2O-11"), QStringLiteral("7"),
                                           QStringLiteral("8"), QStringLiteral("1"))));
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-    const QList<QStringList> pages = DecodePdfBarcodes(OnlyPdf());
+    const QList<QStringList> pages = DecodeAsPrintedAt203Dpi(OnlyPdf());
     ASSERT_EQ(pages.size(), 2);
     for (int i = 0; i < 2; ++i) {
         ASSERT_EQ(pages[i].size(), 1);
@@ -243,7 +243,7 @@ TEST_P(QuillonEndToEnd, StemLabelJobsPrintTheRunsStemAndByProductGrades) {
         EXPECT_TRUE(job.FormatFile.endsWith(QString::fromLatin1(c.format)));
         const ToolRun result = RunQuillon(BuildLabelJobOptions(job));
         ASSERT_EQ(result.exitCode, 0) << c.format << ": " << result.err.toStdString();
-        const QList<QStringList> pages = DecodePdfBarcodes(OnlyPdf());
+        const QList<QStringList> pages = DecodeAsPrintedAt203Dpi(OnlyPdf());
         QStringList decoded;
         for (const QStringList& page : pages) {
             decoded << page;
@@ -375,7 +375,7 @@ TEST_F(QuillonSmallPlant, HostileTextsPrintAndOnlyTheGradesYearComesOut) {
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     const QStringList files = FilesIn(m_pdfFolder.path());
     ASSERT_EQ(files.size(), 1);
-    const QList<QStringList> pages = DecodePdfBarcodes(m_pdfFolder.filePath(files.first()));
+    const QList<QStringList> pages = DecodeAsPrintedAt203Dpi(m_pdfFolder.filePath(files.first()));
     ASSERT_EQ(pages.size(), 3);
     for (const QStringList& page : pages) {
         ASSERT_EQ(page.size(), 1);

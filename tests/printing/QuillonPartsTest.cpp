@@ -111,24 +111,12 @@ TEST(QuillonOptions, NamesIgnoreLetterCaseAndCopiesDefaultToOne) {
     EXPECT_EQ(options.printer, QString());
 }
 
-TEST(LabelOutput, PdfFolderFirstThenTheFormatsPrinterUnlessForced) {
-    QuillonOptions options;
-    options.printer = QStringLiteral("Chosen");
-    LabelFormat format;
-    EXPECT_EQ(ChooseOutput(options, format, {QStringLiteral("/pdf"), {}}).kind,
-              OutputTarget::Kind::PdfFolder);
-    EXPECT_EQ(ChooseOutput(options, format, {}).where, QStringLiteral("Chosen"));
-    format.printer = QStringLiteral("FromFormat");
-    EXPECT_EQ(ChooseOutput(options, format, {}).where, QStringLiteral("FromFormat"));
-    options.forcePrinter = true;
-    EXPECT_EQ(ChooseOutput(options, format, {}).where, QStringLiteral("Chosen"));
-    options.printer = QStringLiteral("  ");
-    EXPECT_EQ(ExitOf([&] { ChooseOutput(options, format, {}); }), QuillonExit::OutputFailed);
-}
-
 // The override takes every job; the configured folder takes the jobs for the PDF entry (or
-// for no printer) and leaves real printers alone.
-TEST(LabelOutput, TheConfiguredFolderTakesOnlyThePdfEntrysJobs) {
+// for no printer) and leaves real printers alone. The operator's printer (-p) wins over a
+// printer the format names, with or without -x[FORCEPRINTER]: a sample or stem job goes
+// where the operator said, as a case label job does. The format's printer only stands in
+// for a job that names none.
+TEST(LabelOutput, TheOperatorsPrinterWinsAndTheConfiguredFolderTakesThePdfEntrysJobs) {
     using Kind = OutputTarget::Kind;
     struct Case {
         const char* what;
@@ -139,17 +127,29 @@ TEST(LabelOutput, TheConfiguredFolderTakesOnlyThePdfEntrysJobs) {
         Kind kind;
         const char* where;
     };
+    const PdfFolders none;
     const PdfFolders configured{QString(), QStringLiteral("/conf")};
     const PdfFolders both{QStringLiteral("/override"), QStringLiteral("/conf")};
     const Case cases[] = {
         {"a real printer", "Zebra", "", false, configured, Kind::Printer, "Zebra"},
+        {"a real printer, no folder", "Zebra", "", false, none, Kind::Printer, "Zebra"},
+        {"the format names another printer", "Zebra", "FromFormat", false, none, Kind::Printer,
+         "Zebra"},
+        {"the format names another printer, forced", "Zebra", "FromFormat", true, none,
+         Kind::Printer, "Zebra"},
+        {"the PDF entry over the format's printer", "PDF Folder", "FromFormat", false, configured,
+         Kind::PdfFolder, "/conf"},
+        {"the format's PDF entry", "Zebra", "PDF Folder", false, configured, Kind::Printer,
+         "Zebra"},
+        {"no printer: the format's", "", "FromFormat", false, configured, Kind::Printer,
+         "FromFormat"},
+        {"no printer, forced: the format's", "  ", "FromFormat", true, configured, Kind::Printer,
+         "FromFormat"},
         {"the PDF entry", "PDF Folder", "", true, configured, Kind::PdfFolder, "/conf"},
         {"no printer", "", "", false, configured, Kind::PdfFolder, "/conf"},
-        {"the format's PDF entry", "Zebra", "PDF Folder", false, configured, Kind::PdfFolder,
-         "/conf"},
-        {"forced past the format's PDF entry", "Zebra", "PDF Folder", true, configured,
-         Kind::Printer, "Zebra"},
         {"the override, a real printer", "Zebra", "", true, both, Kind::PdfFolder, "/override"},
+        {"the override, the format's printer", "", "FromFormat", false, both, Kind::PdfFolder,
+         "/override"},
         {"the override, the PDF entry", "PDF Folder", "", true, both, Kind::PdfFolder, "/override"},
     };
     for (const Case& c : cases) {
@@ -163,10 +163,15 @@ TEST(LabelOutput, TheConfiguredFolderTakesOnlyThePdfEntrysJobs) {
         EXPECT_EQ(target.where, QString::fromUtf8(c.where)) << c.what;
     }
 
-    // The PDF entry without a folder to write into is a job that cannot be printed.
-    QuillonOptions options;
-    options.printer = QStringLiteral("PDF Folder");
-    EXPECT_EQ(ExitOf([&] { ChooseOutput(options, LabelFormat(), {}); }), QuillonExit::OutputFailed);
+    // The PDF entry, or no printer at all, without a folder to write into is a job that
+    // cannot be printed.
+    for (const char* printer : {"PDF Folder", "  "}) {
+        QuillonOptions options;
+        options.printer = QString::fromUtf8(printer);
+        EXPECT_EQ(ExitOf([&] { ChooseOutput(options, LabelFormat(), {}); }),
+                  QuillonExit::OutputFailed)
+            << printer;
+    }
 }
 
 TEST(LabelOutput, PdfFolderFromTheEnvironmentOrTheSettingsFile) {
