@@ -6,6 +6,8 @@
 //   ScanToVerdict/<engine>   median and 90th percentile of the iterations as counters
 //                            (median_ms, p90_ms); the scans mix good labels, cases in
 //                            inventory, grades in prizing and unknown grades
+//   ScanCheck/<engine>       the same scans handed to the screen directly (SerialDispatch):
+//                            the check, the screen and the log record without the port
 //
 // The target is a median under 5 ms on SQLite (a 30-character scan takes about 33 ms on
 // the line at 9600 baud). PostgreSQL runs need the TOLVANE_TEST_PG* variables
@@ -112,7 +114,9 @@ double Percentile(std::vector<double> values, double fraction) {
     return values[static_cast<size_t>(fraction * static_cast<double>(values.size() - 1))];
 }
 
-void ScanToVerdict(benchmark::State& state, bool postgres) {
+// One scan through the port (throughPort) or handed to the screen directly, timed until
+// the screen has beeped: the verdict is shown and its log record written.
+void TimeScans(benchmark::State& state, bool postgres, bool throughPort) {
     if (postgres && !TestDatabase::PostgresAvailable()) {
         state.SkipWithError("TOLVANE_TEST_PG* not set");
         return;
@@ -124,7 +128,6 @@ void ScanToVerdict(benchmark::State& state, bool postgres) {
     PseudoScanner scanner(1);
     qputenv("TOLVANE_SCANNER_DEVICE", scanner.Pattern().toLocal8Bit());
     BenchBoard board;
-    scanner.WatchPort([&board] { return board.Port().BytesReceived(); });
     auto screen = std::make_unique<frmPrizingLabelTest>(&board);
     screen->show();
     if (!board.Port().IsOpen()) {
@@ -139,14 +142,18 @@ void ScanToVerdict(benchmark::State& state, bool postgres) {
     for (auto _ : state) {
         const int n = 1 + static_cast<int>(random.bounded(PlantGrades));
         const int c = 1 + static_cast<int>(random.bounded(CasesPerGrade));
-        const QByteArray line = Barcode(n, c, random.bounded(10) == 0).toLatin1() + "\r\n";
+        const QString scan = Barcode(n, c, random.bounded(10) == 0);
         const int beeps = Platform::beepCount();  // the screen beeps once the scan is done
 
         QElapsedTimer timer;
         timer.start();
-        scanner.Write(line);
-        while (Platform::beepCount() == beeps)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        if (throughPort) {
+            scanner.Write(scan.toLatin1() + "\r\n");
+            while (Platform::beepCount() == beeps)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        } else {
+            screen->SerialDispatch(scan, QStringLiteral("N"));
+        }
         const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
 
         state.SetIterationTime(seconds);
@@ -160,6 +167,14 @@ void ScanToVerdict(benchmark::State& state, bool postgres) {
     screen.reset();
 }
 
+void ScanToVerdict(benchmark::State& state, bool postgres) {
+    TimeScans(state, postgres, true);
+}
+
+void ScanCheck(benchmark::State& state, bool postgres) {
+    TimeScans(state, postgres, false);
+}
+
 }  // namespace
 
 BENCHMARK_CAPTURE(ScanToVerdict, Sqlite, false)
@@ -167,6 +182,14 @@ BENCHMARK_CAPTURE(ScanToVerdict, Sqlite, false)
     ->Iterations(500)
     ->UseManualTime();
 BENCHMARK_CAPTURE(ScanToVerdict, Postgres, true)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(500)
+    ->UseManualTime();
+BENCHMARK_CAPTURE(ScanCheck, Sqlite, false)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(500)
+    ->UseManualTime();
+BENCHMARK_CAPTURE(ScanCheck, Postgres, true)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(500)
     ->UseManualTime();
