@@ -98,17 +98,18 @@ void FitText(const QFont& base, double points, const QString& text, double width
              FieldLayout& layout) {
     layout.fontPoints = points;
     layout.shown = text;
-    if (widthMm <= 0 || text.isEmpty()) {
-        return;
-    }
     const double width = widthMm * kLayoutDotsPerMm;
     while (true) {
         const QFontMetricsF metrics(SizedFont(base, layout.fontPoints));
-        if (metrics.horizontalAdvance(text) <= width) {
+        const double advance = metrics.horizontalAdvance(text);
+        layout.ascent = static_cast<float>(metrics.ascent());
+        if (widthMm <= 0 || advance <= width) {
+            layout.advance = static_cast<float>(advance);
             return;
         }
         if (layout.fontPoints <= kMinFontPoints) {
             layout.shown = metrics.elidedText(text, Qt::ElideRight, width);
+            layout.advance = static_cast<float>(metrics.horizontalAdvance(layout.shown));
             return;
         }
         layout.fontPoints = std::max(kMinFontPoints, layout.fontPoints * 0.9);
@@ -185,6 +186,9 @@ LabelRenderer::LabelRenderer(const LabelFormat& format, const QStringList& colum
     }
     for (const LabelElement& element : m_format.elements) {
         m_fonts << BaseFont(m_format, element);
+        m_barsMm << (element.kind == LabelElement::Kind::Barcode
+                         ? BarsHeightMm(m_fonts.last(), FieldPoints(m_format, element), element)
+                         : 0.0);
     }
 }
 
@@ -295,7 +299,7 @@ FieldLayout LabelRenderer::BarcodeLayout(const LabelElement& element, const QStr
         if (!qr) {
             throw fault(tooWide + QStringLiteral("; no QR Code either: ") + error);
         }
-        const double side = std::min(element.w, BarsHeightMm(m_fonts[index], points, element));
+        const double side = std::min(element.w, m_barsMm[index]);
         const double qrModules = qr->modules + 2 * kQrQuietZoneModules;
         const int qrDots =
             std::min(kMaxModuleDots, static_cast<int>(std::floor(side / (qrModules * kDotMm))));
@@ -373,6 +377,37 @@ void LabelRenderer::PaintField(QPainter& painter, qsizetype index,
     }
 }
 
+const QFont& LabelRenderer::SizedFontOf(qsizetype element, double points) const {
+    const int pixels = std::max(1, qRound(points * kLayoutDotsPerMm * kPointMm));
+    const quint64 key = (quint64(element) << 32) | quint32(pixels);
+    auto found = m_sizedFonts.constFind(key);
+    if (found == m_sizedFonts.cend()) {
+        found = m_sizedFonts.insert(key, SizedFont(m_fonts[element], points));
+    }
+    return found.value();
+}
+
+namespace {
+
+// The text's baseline starts where its alignment in the box puts it: the layout measured it.
+void PaintLine(QPainter& painter, const QFont& font, const QRectF& box, Qt::Alignment align,
+               const FieldLayout& layout) {
+    double x = box.left();
+    if (box.width() > 0) {
+        const Qt::Alignment horizontal = align & Qt::AlignHorizontal_Mask;
+        if (horizontal == Qt::AlignHCenter) {
+            x += (box.width() - layout.advance) / 2;
+        } else if (horizontal == Qt::AlignRight) {
+            x += box.width() - layout.advance;
+        }
+    }
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(QPointF(x, box.top() + layout.ascent), layout.shown);
+}
+
+}  // namespace
+
 void LabelRenderer::PaintText(QPainter& painter, const LabelElement& element,
                               const FieldLayout& layout) const {
     if (layout.shown.isEmpty()) {
@@ -380,36 +415,21 @@ void LabelRenderer::PaintText(QPainter& painter, const LabelElement& element,
     }
     const qsizetype index = &element - m_format.elements.constData();
     const double k = kLayoutDotsPerMm;
-    const QFont font = SizedFont(m_fonts[index], layout.fontPoints);
-    painter.setFont(font);
-    painter.setPen(Qt::black);
-    QRectF box(element.x * k, element.y * k, element.w * k, element.h * k);
-    if (box.width() <= 0 || box.height() <= 0) {
-        const QFontMetricsF metrics(font);
-        if (box.width() <= 0) {
-            box.setWidth(metrics.horizontalAdvance(layout.shown) + 1);
-        }
-        if (box.height() <= 0) {
-            box.setHeight(metrics.height());
-        }
-    }
-    painter.drawText(box, static_cast<int>(element.align | Qt::AlignTop | Qt::TextSingleLine),
-                     layout.shown);
+    PaintLine(painter, SizedFontOf(index, layout.fontPoints),
+              QRectF(element.x * k, element.y * k, element.w * k, element.h * k), element.align,
+              layout);
 }
 
 void LabelRenderer::PaintBarcode(QPainter& painter, const LabelElement& element,
                                  const FieldLayout& layout) const {
     const qsizetype index = &element - m_format.elements.constData();
     const double k = kLayoutDotsPerMm;
-    const double barsMm = BarsHeightMm(m_fonts[index], FieldPoints(m_format, element), element);
+    const double barsMm = m_barsMm[index];
     if (element.humanReadable && !layout.shown.isEmpty()) {
-        const QFont font = SizedFont(m_fonts[index], layout.fontPoints);
-        painter.setFont(font);
-        painter.setPen(Qt::black);
-        painter.drawText(QRectF(element.x * k, (element.y + barsMm) * k, element.w * k,
-                                (element.h - barsMm) * k),
-                         static_cast<int>(Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine),
-                         layout.shown);
+        PaintLine(painter, SizedFontOf(index, layout.fontPoints),
+                  QRectF(element.x * k, (element.y + barsMm) * k, element.w * k,
+                         (element.h - barsMm) * k),
+                  Qt::AlignHCenter, layout);
     }
     // The symbol is centred in its field and starts on a printer dot, so that every bar
     // edge falls between two dots.

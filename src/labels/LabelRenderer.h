@@ -39,6 +39,8 @@ struct FieldLayout {
     QString text;           // the field's text, filled
     QString shown;          // text fields: as painted (cut with "…" when even 4 pt is too wide)
     double fontPoints = 0;  // text fields and a barcode's text: the size it is painted at
+    float advance = 0;      // the shown text's width, in layout dots
+    float ascent = 0;       // the font's ascent at that size, in layout dots
     int moduleDots = 0;     // barcodes: the module in printer dots
     bool qr = false;        // barcodes: printed as a QR Code (the field's fallback)
     int modules = 0;        // barcodes: the symbol's width in modules, without quiet zones
@@ -100,10 +102,14 @@ private:
     void PaintBarcode(QPainter& painter, const LabelElement& element,
                       const FieldLayout& layout) const;
 
+    const QFont& SizedFontOf(qsizetype element, double points) const;
+
     LabelFormat m_format;
-    QList<QFont> m_fonts;               // each field's font as the format gives it
-    QHash<QString, int> m_columnIndex;  // upper-case column name -> index in a row
-    QMap<QString, QString> m_fields;    // upper-case name -> value
+    QList<QFont> m_fonts;                        // each field's font as the format gives it
+    mutable QHash<quint64, QFont> m_sizedFonts;  // field and size -> its font, made once
+    QList<double> m_barsMm;                      // each barcode field's bar height
+    QHash<QString, int> m_columnIndex;           // upper-case column name -> index in a row
+    QMap<QString, QString> m_fields;             // upper-case name -> value
 };
 
 // The labels of one job, checked as they are added and painted page by page as the
