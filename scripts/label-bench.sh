@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Label rendering benchmark (not part of the test run): 1,000 case labels into one PDF
-# job by Quillon, and the same 1,000 rows merged by glabels-3-batch into an equivalent
-# label, with the ratio of their labels per second (target: Quillon at least as fast).
+# Label dispatcher benchmark (not part of the test run): the case label job by Quillon at
+# 100 to 100,000 labels (labels per second, peak memory), the same rows merged by
+# glabels-3-batch into an equivalent label at 100, 1,000 and 2,000 labels with the ratio at
+# each size, both outputs decoded at 203 dpi, and the option reader's time per byte.
 # glabels is installed here when it is missing (it is not needed for anything else).
-# Extra arguments go to the benchmark binary (e.g. --benchmark_filter=QuillonJob).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
@@ -18,5 +18,5 @@ fi
 build=${TOLVANE_BENCH_BUILD_DIR:-build-bench}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTOLVANE_BUILD_BENCH=ON -DTOLVANE_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" --target bench_labels >/dev/null
-# glabels reports every text it shrinks on standard error; only the figures matter here.
-"$build/bin/bench_labels" "$@" 2> >(grep -v -E '^Object [wh] =|^(Connection|glabels-Message)' >&2)
+# glabels reports every text it shrinks and Quillon its one line; only the figures matter.
+"$build/bin/bench_labels" 2>/dev/null | grep -v -E '^Object [wh] =|^LABEL FILE|^Quillon: '
