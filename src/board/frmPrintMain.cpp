@@ -7,6 +7,7 @@
 #include "FormServices.h"
 #include "Grade.h"
 #include "GradesList.h"
+#include "LabelDesignerLauncher.h"
 #include "PrintParmsRules.h"
 #include "PrizedHeaderStage.h"
 #include "PrizingRun.h"
@@ -278,6 +279,8 @@ void frmPrintMain::closeEvent(QCloseEvent* event) {
     m_scanner->CloseScannerPort();
     m_prizingRun.reset();
     m_gradeStages.reset();
+    // A designer still open is closed without saving before the program ends.
+    CloseLabelDesigner();
     event->accept();
     emit BoardClosed();
 }

@@ -11,6 +11,7 @@
 #include "GradeCaseListEntry.h"
 #include "GradeListEntry.h"
 #include "GradeType.h"
+#include "LabelDesignerLauncher.h"
 #include "MessageBox.h"
 #include "ModalScreen.h"
 #include "Platform.h"
@@ -157,6 +158,8 @@ void frmPrintParms::ConnectHandlers() {
     ConnectGuarded(ui->cmdGradeLookup, &QPushButton::clicked, this,
                    &frmPrintParms::cmdGradeLookup_Click);
     ConnectGuarded(ui->cmdAdd, &QPushButton::clicked, this, &frmPrintParms::cmdAdd_Click);
+    ConnectGuarded(ui->cmdBarTender, &QPushButton::clicked, this,
+                   &frmPrintParms::cmdBarTender_Click);
     ConnectGuarded(ui->cmdClose, &QPushButton::clicked, this, [this] { close(); });
 }
 
@@ -499,6 +502,22 @@ void frmPrintParms::cmdBrowse_Click() {
     ui->txtLabelFormat->setText(chosen);
     m_grade->SetValue(QStringLiteral("LabelFormat"), chosen);
     RefreshControls();
+}
+
+// The grade's format in the label designer: a designer started earlier is closed without
+// saving, then the designer command starts, not waited for. One that cannot start is told.
+void frmPrintParms::cmdBarTender_Click() {
+    CloseLabelDesigner();
+    const Session& session = Session::instance();
+    const QString command =
+        BuildLabelDesignerCommand(session.BarTenderPath, m_grade->LabelFormatFile());
+    const std::optional<QString> failure =
+        StartLabelDesigner(command, {session.LabelDataSource, m_grade->GradeId()});
+    if (failure) {
+        MessageBox::Show(
+            QStringLiteral("The Label Designer Could Not Be Started!\n\n%1").arg(*failure),
+            MsgButtons::Ok, MsgIcon::Exclamation, QString(), this);
+    }
 }
 
 // --- Printing ------------------------------------------------------------------------------

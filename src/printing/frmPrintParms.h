@@ -61,6 +61,7 @@ private:
     void AskToSaveChanges();
     void ShowStemLabelCommand();
     void cmdGradeLookup_Click();
+    void cmdBarTender_Click();
     void cmdAdd_Click();
     void ShowRunStatus();
     void ConnectHandlers();

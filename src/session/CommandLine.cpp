@@ -3,6 +3,8 @@
 #include "Platform.h"
 #include "Text.h"
 
+#include <QCoreApplication>
+
 namespace {
 
 const QString kStationOption = QStringLiteral("-STATION:");
@@ -47,7 +49,9 @@ bool HasOption(const QString& commandLine, const QString& option) {
 }
 
 QString DefaultBarTenderPath() {
-    return QStringLiteral("\"\\Program Files\\Seagull\\BarTender\\7.51\\bartend.exe\"");
+    // Tolvane's own label designer, built and installed beside tolvane.
+    return u'"' + QCoreApplication::applicationDirPath() + QStringLiteral("/tolvane-designer") +
+           u'"';
 }
 
 QString CleanOsUserName(const QString& raw) {

@@ -18,7 +18,8 @@ QString ParseBarTenderPath(const QString& commandLine, const QString& defaultPat
 // True when the command line contains option, letter case ignored.
 bool HasOption(const QString& commandLine, const QString& option);
 
-// The BarTender path used when "-BTPATH=" is not given, quote characters included.
+// The BarTender path used when "-BTPATH=" is not given, quote characters included: the
+// label designer tolvane-designer in the folder of the running program.
 QString DefaultBarTenderPath();
 
 // The user logged on to the operating system: trimmed, every CR and NUL removed,

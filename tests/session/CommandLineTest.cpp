@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 namespace {
 
 class CommandLine : public ::testing::Test {
@@ -51,8 +53,10 @@ TEST_F(CommandLine, OptionsAreFoundByPlainSubstringSearch) {
 }
 
 TEST_F(CommandLine, DefaultBarTenderPathCarriesItsQuotes) {
-    EXPECT_EQ(DefaultBarTenderPath(),
-              QStringLiteral("\"\\Program Files\\Seagull\\BarTender\\7.51\\bartend.exe\""));
+    // The label designer beside the running program, between double quotes.
+    EXPECT_EQ(
+        DefaultBarTenderPath(),
+        QStringLiteral("\"%1/tolvane-designer\"").arg(QCoreApplication::applicationDirPath()));
 }
 
 TEST_F(CommandLine, OperatingSystemUserNameIsCleaned) {

@@ -13,6 +13,7 @@
 #include "User.h"
 #include "frmUserLogin.h"
 
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -129,7 +130,9 @@ TEST_P(LoginTest, GoodLoginCompletesTheSessionAndOpensTheBoard) {
     EXPECT_EQ(session.CurrentUser()->UserId(), userId);
     EXPECT_EQ(session.StationID, stationId);
     EXPECT_EQ(session.LabelDataSource, "plantdsn");
-    EXPECT_EQ(session.BarTenderPath, "\"\\Program Files\\Seagull\\BarTender\\7.51\\bartend.exe\"");
+    EXPECT_EQ(
+        session.BarTenderPath,
+        QStringLiteral("\"%1/tolvane-designer\"").arg(QCoreApplication::applicationDirPath()));
     EXPECT_TRUE(session.ShowDispatcher);
     EXPECT_TRUE(session.RbhRelabel);
     EXPECT_FALSE(session.SystemAdministrator);
