@@ -52,6 +52,7 @@ void ScannerPort::RegisterForm(ScanReceiver& screen) {
         Registration registration;
         registration.screen = &screen;
         if (auto* object = dynamic_cast<QObject*>(&screen)) {
+            registration.tracked = true;
             registration.object = object;
             // A screen destroyed without unregistering must not be called again.
             connect(object, &QObject::destroyed, this, &ScannerPort::Forget, Qt::UniqueConnection);
@@ -74,8 +75,9 @@ void ScannerPort::unRegisterForm(ScanReceiver& screen) {
 }
 
 void ScannerPort::Forget(QObject* object) {
-    m_screens.removeIf(
-        [object](const Registration& r) { return r.object.isNull() || r.object == object; });
+    m_screens.removeIf([object](const Registration& r) {
+        return r.tracked && (r.object.isNull() || r.object == object);
+    });
     if (m_screens.isEmpty())
         CloseScannerPort();
 }

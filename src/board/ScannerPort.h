@@ -96,7 +96,8 @@ public:
 private:
     struct Registration {
         ScanReceiver* screen = nullptr;
-        QPointer<QObject> object;  // the same screen as a QObject, when it is one
+        bool tracked = false;      // the screen is a QObject: its end is noticed
+        QPointer<QObject> object;  // the same screen as a QObject
     };
     struct Scan {
         std::uint64_t number = 0;

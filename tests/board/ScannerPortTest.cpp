@@ -49,6 +49,13 @@ private:
     int m_depth = 0;
 };
 
+// A receiver that is no QObject at all: the contract asks only for SerialDispatch.
+class PlainReceiver : public ScanReceiver {
+public:
+    void SerialDispatch(const QString& sScan, const QString&) override { scans << sScan; }
+    QStringList scans;
+};
+
 struct StationSettings {
     QString port = QStringLiteral("COM1");
     int baud = 9600;
@@ -172,6 +179,19 @@ TEST_P(ScannerPortTest, ThePortIsOpenExactlyWhileAScreenIsRegistered) {
     EXPECT_EQ(m_port.RegisteredCount(), 0);
     EXPECT_FALSE(m_port.IsOpen());
     EXPECT_FALSE(m_scanner->OpenedAsPort());
+
+    // One that goes away leaves the others registered, screens or not.
+    PlainReceiver plain;
+    m_port.RegisterForm(plain);
+    {
+        Receiver brief("frmBrief");
+        m_port.RegisterForm(brief);
+    }
+    EXPECT_EQ(m_port.RegisteredCount(), 1);
+    EXPECT_TRUE(m_port.IsOpen());
+    m_scanner->Scan(QStringLiteral("PLAIN"));
+    EXPECT_EQ(plain.scans, QStringList{"PLAIN"});
+    m_port.unRegisterForm(plain);
     EXPECT_TRUE(MessageBox::shown().isEmpty());
 }
 
