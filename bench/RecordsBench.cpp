@@ -6,6 +6,7 @@
 //   ScanLookups/<engine>   the five look-ups of one scan verification, at plant scale
 //                          (1,000,000 cases, 20,000 grades)
 // PostgreSQL runs need the TOLVANE_TEST_PG* variables (scripts/bench.sh starts a server).
+#include "BenchPlant.h"
 #include "Company.h"
 #include "Container.h"
 #include "Criteria.h"
@@ -31,26 +32,13 @@
 namespace {
 
 constexpr int CaseCount = 100000;
-constexpr int PlantCases = 1000000;
-constexpr int PlantGrades = 20000;
+constexpr int PlantGrades = BenchPlant::Grades;
+
+using BenchPlant::Exec;
+using BenchPlant::Scalar;
 
 bool PostgresAvailable() {
     return !qEnvironmentVariableIsEmpty("TOLVANE_TEST_PGHOST");
-}
-
-void Exec(const QString& sql) {
-    QSqlQuery query(Database::Connection());
-    if (!query.exec(sql)) {
-        throw RecordError(query.lastError().text() + u'\n' + sql.left(200));
-    }
-}
-
-int Scalar(const QString& sql) {
-    QSqlQuery query(Database::Connection());
-    if (!query.exec(sql) || !query.next()) {
-        throw RecordError(query.lastError().text());
-    }
-    return query.value(0).toInt();
 }
 
 // A fresh database of one engine, the record library connected to it.
@@ -185,44 +173,12 @@ void CopyPostgres(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * CaseCount);
 }
 
-// 20,000 grades over two years, 50 cases each (1,000,000), a profile per grade, some
-// grades in prizing, about a tenth of the cases in inventory.
-void BuildPlant(bool postgres) {
-    Exec(QStringLiteral(
-        "INSERT INTO company (CompanyCode, CompanyName) VALUES ('RBH', 'Rosebank')"));
-    Exec(QStringLiteral("INSERT INTO unitofmeasure (UomCode) VALUES ('KG')"));
-    const QString series = postgres ? QStringLiteral("generate_series(1, %1) AS s(n)")
-                                    : QStringLiteral(
-                                          "(WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL "
-                                          "SELECT n + 1 FROM r WHERE n < %1) SELECT n FROM r)");
-    Exec(QStringLiteral(
-             "INSERT INTO containerprofile (GrossWeight, TareWeight, NetWeight, WeightUomId) "
-             "SELECT 2 + n / 100.0, 2, n / 100.0, 1 FROM %1")
-             .arg(series.arg(9000)));
-    Exec(QStringLiteral("INSERT INTO grade (GradeCode, CompanyId, GrowingYear, PrizedCompanyCode, "
-                        "PrizedGradeCode) SELECT 'G' || n, 1, 2009 + n % 2, 'C' || (n % 997), "
-                        "'' || (100 + n % 900) FROM %1")
-             .arg(series.arg(PlantGrades)));
-    Exec(QStringLiteral("INSERT INTO gradecase (GradeId, ContainerProfileId, DefaultFlag) "
-                        "SELECT n, 1 + n % 9000, 'Y' FROM %1")
-             .arg(series.arg(PlantGrades)));
-    Exec(QStringLiteral("INSERT INTO prizedheader (ProductionRunId, GradeId, PrizingState) "
-                        "SELECT 1, n * 20, 1 + n % 3 FROM %1")
-             .arg(series.arg(PlantGrades / 20)));
-    Exec(QStringLiteral(
-             "INSERT INTO container (GradeId, ContainerNumber, ContainerStatus, NetWeight) "
-             "SELECT 1 + (n - 1) / 50, 1 + (n - 1) % 50, CASE WHEN n % 10 = 0 THEN 'IN' "
-             "ELSE 'PR' END, 90.41 FROM %1")
-             .arg(series.arg(PlantCases)));
-    Exec(QStringLiteral("ANALYZE"));
-}
-
 void ScanLookups(benchmark::State& state, bool postgres) {
     if (SkipPostgres(state, postgres)) {
         return;
     }
     const auto db = FreshDatabase(postgres);
-    BuildPlant(postgres);
+    BenchPlant::Build(postgres);
     Grade grade;
     Company company;
     GradeCaseListEntry profiles;

@@ -1,0 +1,360 @@
+// The print parameters screen (frmPrintParms), driven as the operator drives it: the real
+// screen offscreen, message boxes in test mode (none is expected; one shown fails the run).
+//
+//   PrintCommand/<plant>/<engine>       a 1,000-case print by the Print button: run mode on
+//                                       a grade stage of a released run, How Many 1000 and
+//                                       Copies 1 typed once, a fresh Start Case typed before
+//                                       each print (new case numbers, so creation is timed
+//                                       too). Timed from the click to its return: the
+//                                       checks, the 1,000 stage cases created, the case
+//                                       label job composed, the dispatcher Quillon started
+//                                       and waited for, one 1,000-page PDF written into the
+//                                       PDF folder (QUILLON_PDF_DIR). Right after each print
+//                                       the very job the screen gave Quillon (its option
+//                                       text from ProcessRunner's log) is started again on
+//                                       its own, on the same 1,000 rows: the dispatcher
+//                                       alone, side by side.
+//                                       Counters: median_ms, p90_ms (the print),
+//                                       dispatcher_ms (the dispatcher alone, median),
+//                                       rest_ms (median of print minus dispatcher alone).
+//   OpenScreen/<mode>/<plant>/<engine>  opening the screen for a grade: construction
+//                                       through its load (the grade, its run and stage,
+//                                       last prized case, profiles, printers, retag, the
+//                                       rules). Free mode: a grade; Run mode: a grade
+//                                       stage. Counters: median_ms, p90_ms, max_ms, and
+//                                       first_ms (the first opening of the run: cold).
+//
+// <plant>: Demo (the demo plant) or Plant (20,000 grades, 1,000,000 cases: BenchPlant::Build,
+// with 1,000 runs, a grade stage per grade and every case in its grade's stage).
+// Targets: PrintCommand median under 1 s on SQLite, under 2 s on PostgreSQL (the demo
+// plant); OpenScreen under 100 ms. PostgreSQL runs need the TOLVANE_TEST_PG* variables
+// (scripts/print-bench.sh starts a server).
+#include "BenchPlant.h"
+#include "DemoPlant.h"
+#include "FormServices.h"
+#include "MessageBox.h"
+#include "PrintingTestSupport.h"
+#include "ProcessRunner.h"
+#include "RecordError.h"
+#include "Session.h"
+#include "TestDatabase.h"
+#include "frmPrintParms.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kHowMany = 1000;
+constexpr int kFirstStart = 100000;  // above every case of both plants
+
+enum class Plant { Demo, Big };
+enum class Mode { Free, Run };
+
+// The demo plant's grade stage printed from (JTI-C2L-11 in a released run, StandardCase.btw)
+// and its PACK1 station.
+constexpr int kDemoPrintStage = 5;
+constexpr int kDemoStation = 1;
+constexpr int kDemoGrades = 10;
+constexpr int kDemoStages = 11;
+
+// The big plant's stage printed from: grade 12345, in run 618 (released).
+constexpr int kBigPrintStage = 12345;
+constexpr int kBigRuns = BenchPlant::Grades / 20;
+
+using BenchPlant::Exec;
+using BenchPlant::Scalar;
+using BenchPlant::Series;
+
+// What BenchPlant::Build leaves out and the print screen reads: grade types, descriptions
+// and the format file; a station; 1,000 runs (every tenth prizing now, the others
+// released); a grade stage per grade (20 to a run, the profile of the grade, the prizing
+// header where the grade has one); every case in its grade's stage; 2,000 retag records.
+void CompleteBigPlant(bool postgres) {
+    const QString series = Series(postgres, BenchPlant::Grades);
+    Exec(
+        QStringLiteral("INSERT INTO gradetype (GradeTypeCode, GradeTypeDescription, Category, "
+                       "SortSequence) VALUES ('LEAF', 'Leaf', 'CASE', 1), ('STRIP', 'Strip', "
+                       "'CASE', 2)"));
+    Exec(QStringLiteral("UPDATE grade SET GradeTypeId = 1 + GradeId % 2, GradeDescription = "
+                        "'Grade ' || GradeId, LabelFormatFile = '%1'")
+             .arg(DemoPlant::DefaultLabelFolder() + QStringLiteral("/StandardCase.btw")));
+    Exec(
+        QStringLiteral("INSERT INTO station (StationCode, StationDescription) VALUES ('PACK1', "
+                       "'Packing line 1')"));
+    Exec(QStringLiteral("INSERT INTO productionrun (RunDate, RunSequence, ShiftNumber, "
+                        "CustomerCode, RunGradeCode, PackGradeCode, PrizingStatus, CompanyId) "
+                        "SELECT '2011-10-04', n, 1 + n % 2, 'RBH', 'R' || n, 'G' || n, CASE WHEN "
+                        "n % 10 = 0 THEN 'PR' ELSE 'RL' END, 1 FROM %1")
+             .arg(Series(postgres, kBigRuns)));
+    Exec(QStringLiteral("UPDATE prizedheader SET ProductionRunId = 1 + (GradeId - 1) / 20"));
+    Exec(QStringLiteral("INSERT INTO prizedheaderstage (PrizedHeaderId, ProductionRunId, "
+                        "GradeId, ContainerProfileId, Copies, IncludeFlag) SELECT CASE WHEN n % "
+                        "20 = 0 THEN n / 20 ELSE 0 END, 1 + (n - 1) / 20, n, 1 + n % 9000, 1, "
+                        "'Y' FROM %1")
+             .arg(series));
+    Exec(QStringLiteral("UPDATE container SET PrizedHeaderStageId = GradeId, StationId = 1"));
+    Exec(QStringLiteral("INSERT INTO stationretag (GradeId, StationId, LastRetag) SELECT n * 10, "
+                        "1, n FROM %1")
+             .arg(Series(postgres, BenchPlant::Grades / 10)));
+    Exec(postgres ? QStringLiteral("VACUUM ANALYZE") : QStringLiteral("ANALYZE"));
+}
+
+// One database at a time: the plant of one engine, with the label data source by which
+// Quillon reaches it and the PDF folder it writes into.
+struct Site {
+    Plant plant = Plant::Demo;
+    bool postgres = false;
+    std::unique_ptr<TestDatabase> db;
+    std::unique_ptr<TestLabelDataSource> source;
+    QTemporaryDir pdfFolder;
+    int nextStart = kFirstStart;
+};
+
+std::unique_ptr<Site> site;
+
+Site& UseSite(Plant plant, bool postgres) {
+    if (site && site->plant == plant && site->postgres == postgres)
+        return *site;
+    site.reset();
+    site = std::make_unique<Site>();
+    site->plant = plant;
+    site->postgres = postgres;
+    site->db = std::make_unique<TestDatabase>(postgres ? TestEngine::Postgres : TestEngine::Sqlite);
+    site->source =
+        std::make_unique<TestLabelDataSource>(*site->db, QStringLiteral("tolvane_print_bench"));
+    if (plant == Plant::Demo) {
+        DemoPlant::Fill(site->db->Admin(),
+                        {DemoPlant::DefaultLabelFolder(), site->source->Name(), QString()});
+    } else {
+        BenchPlant::Build(postgres);
+        CompleteBigPlant(postgres);
+    }
+    qputenv("QUILLON_PDF_DIR", site->pdfFolder.path().toLocal8Bit());
+    Session& session = Session::instance();
+    session.Reset();
+    session.StationID = kDemoStation;
+    session.LabelDataSource = site->source->Name();
+    return *site;
+}
+
+bool Skip(benchmark::State& state, bool postgres) {
+    if (postgres && !TestDatabase::PostgresAvailable()) {
+        state.SkipWithError("TOLVANE_TEST_PG* not set");
+        return true;
+    }
+    return false;
+}
+
+double Percentile(std::vector<double> values, double fraction) {
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[static_cast<size_t>(fraction * static_cast<double>(values.size() - 1) + 0.5)];
+}
+
+double Milliseconds(const QElapsedTimer& timer) {
+    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+}
+
+QString FirstMessage() {
+    const QList<ShownMessage> shown = MessageBox::shown();
+    return shown.isEmpty() ? QString()
+                           : shown.first().title + QStringLiteral(": ") + shown.first().text;
+}
+
+void RemoveFiles(const QString& folder) {
+    for (const QString& file : FilesIn(folder))
+        QFile::remove(QDir(folder).filePath(file));
+}
+
+std::unique_ptr<frmPrintParms> OpenForStage(int stageId) {
+    ScreenParms parms;
+    parms.Text1 = QStringLiteral("RESTRICTED");
+    parms.Id1 = stageId;
+    PutScreenParms(parms, 0);
+    return std::make_unique<frmPrintParms>();
+}
+
+template <class T>
+T* Control(QWidget& screen, const char* name) {
+    T* control = screen.findChild<T*>(QString::fromLatin1(name));
+    if (!control)
+        throw RecordError(QStringLiteral("no control %1").arg(QLatin1String(name)));
+    return control;
+}
+
+void PrintCommand(benchmark::State& state, Plant plant, bool postgres) {
+    if (Skip(state, postgres))
+        return;
+    Site& at = UseSite(plant, postgres);
+    const int stageId = plant == Plant::Demo ? kDemoPrintStage : kBigPrintStage;
+    const int gradeId = Scalar(
+        QStringLiteral("SELECT GradeId FROM prizedheaderstage WHERE PrizedHeaderStageId = %1")
+            .arg(stageId));
+    MessageBox::clearShown();
+    auto screen = OpenForStage(stageId);
+    screen->show();
+    QApplication::processEvents();
+    auto* print = Control<QPushButton>(*screen, "cmdPrint");
+    auto* startCase = Control<QLineEdit>(*screen, "txtStartCase");
+    Control<QLineEdit>(*screen, "txtCopies")->setText(QStringLiteral("1"));
+    Control<QLineEdit>(*screen, "txtHowMany")->setText(QString::number(kHowMany));
+    if (!print->isEnabled() || !MessageBox::shown().isEmpty()) {
+        state.SkipWithError("Print is not enabled on the screen");
+        return;
+    }
+    const QString pdfs = at.pdfFolder.path();
+    RemoveFiles(pdfs);
+
+    std::vector<double> prints, dispatcher, rest;
+    int pages = 0;
+    for (auto _ : state) {
+        const int first = at.nextStart;
+        at.nextStart += kHowMany;
+        startCase->setText(QString::number(first));
+        ProcessRunner::clearStarted();
+
+        QElapsedTimer timer;
+        timer.start();
+        print->click();
+        const double printMs = Milliseconds(timer);
+        state.SetIterationTime(printMs / 1000);
+
+        const QList<StartedProcess> started = ProcessRunner::started();
+        const int created = Scalar(QStringLiteral("SELECT COUNT(*) FROM container WHERE GradeId "
+                                                  "= %1 AND PrizedHeaderStageId = %2 AND "
+                                                  "ContainerNumber BETWEEN %3 AND %4")
+                                       .arg(gradeId)
+                                       .arg(stageId)
+                                       .arg(first)
+                                       .arg(first + kHowMany - 1));
+        if (!MessageBox::shown().isEmpty() || started.size() != 1 || created != kHowMany ||
+            FilesIn(pdfs).size() != 1) {
+            const QString why = !MessageBox::shown().isEmpty()
+                                    ? FirstMessage()
+                                    : QStringLiteral("%1 dispatcher starts, %2 cases, %3 PDFs")
+                                          .arg(started.size())
+                                          .arg(created)
+                                          .arg(FilesIn(pdfs).size());
+            state.SkipWithError(qPrintable(QStringLiteral("the print did not go through: ") + why));
+            break;
+        }
+        if (pages == 0)
+            pages = PdfPageCount(QDir(pdfs).filePath(FilesIn(pdfs).first()));
+        RemoveFiles(pdfs);
+
+        // The same job on the same rows, the dispatcher alone (as RunLabelJob starts it).
+        timer.restart();
+        const ProcessResult alone = ProcessRunner::StartAndWait(
+            started.first().program, started.first().arguments, std::nullopt, OnTimeOut::End);
+        const double aloneMs = Milliseconds(timer);
+        if (!alone.finished || alone.exitCode != 0 || FilesIn(pdfs).size() != 1) {
+            state.SkipWithError(
+                qPrintable(QStringLiteral("the dispatcher alone failed: ") + alone.lastErrorLine));
+            break;
+        }
+        RemoveFiles(pdfs);
+        prints.push_back(printMs);
+        dispatcher.push_back(aloneMs);
+        rest.push_back(printMs - aloneMs);
+    }
+    state.counters["median_ms"] = Percentile(prints, 0.5);
+    state.counters["p90_ms"] = Percentile(prints, 0.9);
+    state.counters["dispatcher_ms"] = Percentile(dispatcher, 0.5);
+    state.counters["rest_ms"] = Percentile(rest, 0.5);
+    state.counters["pages"] = pages;
+    state.SetItemsProcessed(static_cast<int64_t>(prints.size()) * kHowMany);
+    screen.reset();
+}
+
+void OpenScreen(benchmark::State& state, Mode mode, Plant plant, bool postgres) {
+    if (Skip(state, postgres))
+        return;
+    UseSite(plant, postgres);
+    const int count = mode == Mode::Free
+                          ? (plant == Plant::Demo ? kDemoGrades : BenchPlant::Grades)
+                          : (plant == Plant::Demo ? kDemoStages : BenchPlant::Grades);
+    MessageBox::clearShown();
+    QRandomGenerator random(42);
+    std::vector<double> times;
+    for (auto _ : state) {
+        ScreenParms parms;
+        parms.Text1 = mode == Mode::Run ? QStringLiteral("RESTRICTED") : QString();
+        parms.Id1 = 1 + static_cast<int>(random.bounded(count));
+        PutScreenParms(parms, 0);
+
+        QElapsedTimer timer;
+        timer.start();
+        auto screen = std::make_unique<frmPrintParms>();
+        const double ms = Milliseconds(timer);
+        state.SetIterationTime(ms / 1000);
+        times.push_back(ms);
+
+        if (!MessageBox::shown().isEmpty()) {
+            state.SkipWithError(
+                qPrintable(QStringLiteral("a message on opening: ") + FirstMessage()));
+            break;
+        }
+        screen.reset();
+        QApplication::processEvents();  // deferred deletions
+    }
+    state.counters["median_ms"] = Percentile(times, 0.5);
+    state.counters["p90_ms"] = Percentile(times, 0.9);
+    state.counters["max_ms"] = times.empty() ? 0 : *std::max_element(times.begin(), times.end());
+    state.counters["first_ms"] = times.empty() ? 0 : times.front();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    MessageBox::setTestMode(true);  // a message would stop the run; none is expected
+    const std::pair<const char*, bool> engines[] = {{"Sqlite", false}, {"Postgres", true}};
+    const std::pair<const char*, Plant> plants[] = {{"Demo", Plant::Demo}, {"Plant", Plant::Big}};
+    const std::pair<const char*, Mode> modes[] = {{"Free", Mode::Free}, {"Run", Mode::Run}};
+    for (const auto& [engine, postgres] : engines) {
+        for (const auto& [plantName, plant] : plants) {
+            for (const auto& [modeName, mode] : modes) {
+                const std::string name =
+                    std::string("OpenScreen/") + modeName + "/" + plantName + "/" + engine;
+                benchmark::RegisterBenchmark(name.c_str(), OpenScreen, mode, plant, postgres)
+                    ->Unit(benchmark::kMillisecond)
+                    ->Iterations(200)
+                    ->UseManualTime();
+            }
+            const std::string name = std::string("PrintCommand/") + plantName + "/" + engine;
+            benchmark::RegisterBenchmark(name.c_str(), PrintCommand, plant, postgres)
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(21)
+                ->UseManualTime();
+        }
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    try {
+        benchmark::RunSpecifiedBenchmarks();
+    } catch (const RecordError& error) {
+        fprintf(stderr, "bench failed: %s\n", qPrintable(error.message()));
+        return 1;
+    }
+    site.reset();  // the PostgreSQL database is dropped while the application runs
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Print screen benchmark (not part of the test run), on SQLite and PostgreSQL: a 1,000-case
+# print by the Print button of the print parameters screen (offscreen), the cases created
+# and the PDF written by Quillon into a PDF folder, beside the same job run by the
+# dispatcher alone; and opening the screen for a grade, on the demo plant and on a plant of
+# 20,000 grades and 1,000,000 cases. Targets: print median under 1 s on SQLite and under
+# 2 s on PostgreSQL; opening under 100 ms.
+# Extra arguments go to the benchmark binary (e.g. --benchmark_filter=Sqlite).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+./scripts/setup.sh
+build=${TOLVANE_BENCH_BUILD_DIR:-build-bench}
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTOLVANE_BUILD_BENCH=ON -DTOLVANE_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)" --target bench_print Quillon >/dev/null
+
+eval "$(./scripts/pg-cluster.sh start)"
+home=$(mktemp -d /tmp/tolvane-print-bench.XXXXXX)
+trap './scripts/pg-cluster.sh stop "$TOLVANE_TEST_PGDIR"; rm -rf "$home"' EXIT
+
+# Settings and data of the run stay out of the operator's home.
+out=$home/result.json
+echo "load average before the run: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
+XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data \
+  "$build/bin/bench_print" --benchmark_out="$out" --benchmark_out_format=json "$@" | grep -v "^Quillon: "
+echo "load average after the run: $(cut -d' ' -f1-3 /proc/loadavg)"
+python3 - "$out" <<'PY'
+import json, sys
+print()
+for b in json.load(open(sys.argv[1]))["benchmarks"]:
+    if "error_occurred" in b:
+        continue
+    name = b["name"].split("/iterations")[0]
+    if name.startswith("PrintCommand/"):
+        limit = 1000 if name.endswith("/Sqlite") else 2000
+        verdict = "met" if b["median_ms"] < limit else "MISSED"
+        print(f'{name}: median {b["median_ms"]:.0f} ms, 90th percentile {b["p90_ms"]:.0f} ms; '
+              f'dispatcher alone {b["dispatcher_ms"]:.0f} ms, the rest {b["rest_ms"]:.0f} ms; '
+              f'{int(b["pages"])} pages (target under {limit} ms: {verdict})')
+    elif name.startswith("OpenScreen/"):
+        verdict = "met" if b["median_ms"] < 100 else "MISSED"
+        print(f'{name}: median {b["median_ms"]:.1f} ms, 90th percentile {b["p90_ms"]:.1f} ms, '
+              f'slowest {b["max_ms"]:.1f} ms, first {b["first_ms"]:.1f} ms '
+              f'(target under 100 ms: {verdict})')
+PY
