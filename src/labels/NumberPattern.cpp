@@ -1,11 +1,20 @@
 #include "NumberPattern.h"
 
 #include <QLocale>
-#include <QRegularExpression>
 
 #include <cmath>
 
 namespace {
+
+// Whether the digits hold anything but zeros (runs for every value printed, so no regular
+// expression).
+bool HasNonZeroDigit(QStringView digits) {
+    for (const QChar c : digits) {
+        if (c >= u'1' && c <= u'9')
+            return true;
+    }
+    return false;
+}
 
 struct Picture {
     int minIntegerDigits = 0;
@@ -98,7 +107,7 @@ std::optional<QString> FormatNumberPattern(double value, const QString& pattern)
         if (dropped[0] > u'5') {
             up = true;
         } else if (dropped[0] == u'5') {
-            const bool moreThanHalf = dropped.mid(1).contains(QRegularExpression("[1-9]"));
+            const bool moreThanHalf = HasNonZeroDigit(QStringView(dropped).mid(1));
             const bool lastOdd = (kept.back().unicode() - u'0') % 2 == 1;
             up = moreThanHalf || lastOdd;
         }
@@ -133,7 +142,7 @@ std::optional<QString> FormatNumberPattern(double value, const QString& pattern)
     if (text.isEmpty()) {
         text = QStringLiteral("0");
     }
-    const bool isZero = !text.contains(QRegularExpression("[1-9]"));
+    const bool isZero = !HasNonZeroDigit(text);
     if (negative && !isZero) {
         text.prepend(u'-');
     }
