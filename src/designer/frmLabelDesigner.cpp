@@ -348,7 +348,8 @@ void frmLabelDesigner::ShowFieldPanel() {
     const bool picked = CanEdit() && m_selected >= 0;
     ui->fraField->setEnabled(picked);
     if (!picked) {
-        ui->lblKind->setText(QStringLiteral("(no field picked)"));
+        ui->lblKind->setText(CanEdit() ? QStringLiteral("(no field picked)")
+                                       : QStringLiteral("(the format text has a fault)"));
         return;
     }
     const LabelElement& element = m_document.format()->elements[m_selected];
