@@ -6,6 +6,7 @@
 #include "Criteria.h"
 #include "EventGuard.h"
 #include "FileDialog.h"
+#include "FocusHandlers.h"
 #include "FormServices.h"
 #include "Grade.h"
 #include "GradeCaseListEntry.h"
@@ -30,7 +31,6 @@
 #include "frmPrintStemList.h"
 
 #include <QApplication>
-#include <QFocusEvent>
 #include <QStyle>
 
 #include <functional>
@@ -39,30 +39,6 @@ namespace {
 
 const QString kFormatDialogTitle = QStringLiteral("Select Case Label Format File");
 const QString kFormatDialogFilter = QStringLiteral("BarTender Files (*.btw)");
-
-// Runs a handler of the screen when a box loses the focus to another control of the
-// screen: not when the whole window loses it (a message box, another program) or a
-// popup takes it for a moment.
-class FocusOutHandler : public QObject {
-public:
-    FocusOutHandler(QWidget* box, std::function<void()> handler)
-        : QObject(box), m_handler(std::move(handler)) {
-        box->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::FocusOut) {
-            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-                m_handler();
-        }
-        return false;
-    }
-
-private:
-    std::function<void()> m_handler;
-};
 
 // Boxes the operator cannot type in show the system menu colour, as on the login screen.
 void ShowReadOnly(QLineEdit* box) {
@@ -121,9 +97,9 @@ frmPrintParms::~frmPrintParms() {
 
 void frmPrintParms::ConnectHandlers() {
     const auto onLeaving = [this](QWidget* box, void (frmPrintParms::*handler)()) {
-        new FocusOutHandler(box, [this, handler] {
+        OnFocusOut(this, box, [this, handler] {
             if (!m_unloaded)
-                Guarded(this, [this, handler] { (this->*handler)(); });
+                (this->*handler)();
         });
     };
     ConnectGuarded(ui->txtCopies, &QLineEdit::textChanged, this, &frmPrintParms::RefreshControls);

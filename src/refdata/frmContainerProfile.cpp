@@ -6,13 +6,13 @@
 #include "ContainerProfileListEntry.h"
 #include "ContainerProfileRules.h"
 #include "EventGuard.h"
+#include "FocusHandlers.h"
 #include "FormServices.h"
 #include "GradeCaseRules.h"
 #include "MessageBox.h"
 #include "UnitOfMeasure.h"
 #include "UomConversion.h"
 
-#include <QFocusEvent>
 #include <QSignalBlocker>
 
 namespace {
@@ -44,7 +44,7 @@ frmContainerProfile::frmContainerProfile(QWidget* parent)
     for (const auto& [box, column] : weights) {
         InstallSelectAllOnFocus(box);
         InstallKeyFilter(box, kfDigits | kfDecimalPoint);
-        box->installEventFilter(this);
+        OnFocusOut(this, box, [this, box] { WeightLeft(box); });
         ConnectGuarded(box, &QLineEdit::textChanged, this,
                        [this, box, column] { WeightChanged(box, column); });
     }
@@ -130,18 +130,6 @@ void frmContainerProfile::WeightChanged(QLineEdit* box, const QString& column) {
     }
     m_profile->SetValue(column, TrimBlanks(box->text()));
     UpdateControls();
-}
-
-bool frmContainerProfile::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::FocusOut) {
-        auto* box = qobject_cast<QLineEdit*>(watched);
-        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        // The focus going to a popup (the box's own context menu, to paste) or to another
-        // window does not leave the box.
-        if (box && reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
-            Guarded(this, [this, box] { WeightLeft(box); });
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 void frmContainerProfile::WeightLeft(QLineEdit* box) {

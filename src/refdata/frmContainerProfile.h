@@ -44,10 +44,6 @@ public:
     // selects the profile's unit again; other values do nothing.
     void DynamicUpdate(int lUpdateType);
 
-protected:
-    // Leaving a weight box (the focus goes to another control of the screen).
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void Form_Load();
     void WeightChanged(QLineEdit* box, const QString& column);
