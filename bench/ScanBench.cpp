@@ -1,7 +1,7 @@
 // One scan at plant scale, the whole way: 20,000 grades and 1,000,000 cases; the scan
 // screen (offscreen) registered with a scanner port that has a pseudo-terminal as its
 // device. Each iteration writes one case barcode and its CR LF into the terminal and times
-// until the verdict is on the screen and its scan log record is written:
+// until the verdict is on the screen (painted, offscreen) and its scan log record is written:
 //
 //   ScanToVerdict/<engine>   median and 90th percentile of the iterations as counters
 //                            (median_ms, p90_ms); the scans mix good labels, cases in
@@ -115,7 +115,7 @@ double Percentile(std::vector<double> values, double fraction) {
 }
 
 // One scan through the port (throughPort) or handed to the screen directly, timed until
-// the screen has beeped: the verdict is shown and its log record written.
+// the screen has beeped (the answer set and its log record written) and has been painted.
 void TimeScans(benchmark::State& state, bool postgres, bool throughPort) {
     if (postgres && !TestDatabase::PostgresAvailable()) {
         state.SkipWithError("TOLVANE_TEST_PG* not set");
@@ -154,6 +154,8 @@ void TimeScans(benchmark::State& state, bool postgres, bool throughPort) {
         } else {
             screen->SerialDispatch(scan, QStringLiteral("N"));
         }
+        // Shown: the screen painted with the answer.
+        QCoreApplication::processEvents();
         const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
 
         state.SetIterationTime(seconds);
