@@ -437,24 +437,27 @@ void LabelRenderer::PaintBarcode(QPainter& painter, const LabelElement& element,
     const double quiet = layout.qr ? kQrQuietZoneModules : kQuietZoneModules;
     const double symbolMm = (layout.modules + 2 * quiet) * module;
     const double left = OnDots(element.x + (element.w - symbolMm) / 2 + quiet * module);
-    QPainterPath bars;
+    // Plain rectangles: a PDF page then holds one short "re" per bar instead of a path of
+    // four lines each, which keeps pages small to write and to compress.
+    QVector<QRectF> bars;
+    bars.reserve(layout.cells.size() / 2);
     if (layout.qr) {
         const double top =
             OnDots(element.y + (barsMm - (layout.rows + 2 * quiet) * module) / 2 + quiet * module);
         for (qsizetype i = 0; i + 3 < layout.cells.size(); i += 4) {
-            bars.addRect(QRectF(
-                (left + layout.cells[i] * module) * k, (top + layout.cells[i + 1] * module) * k,
-                layout.cells[i + 2] * module * k, layout.cells[i + 3] * module * k));
+            bars.append(QRectF((left + layout.cells[i] * module) * k,
+                               (top + layout.cells[i + 1] * module) * k,
+                               layout.cells[i + 2] * module * k, layout.cells[i + 3] * module * k));
         }
     } else {
         for (qsizetype i = 0; i + 1 < layout.cells.size(); i += 2) {
-            bars.addRect(QRectF((left + layout.cells[i] * module) * k, element.y * k,
-                                layout.cells[i + 1] * module * k, barsMm * k));
+            bars.append(QRectF((left + layout.cells[i] * module) * k, element.y * k,
+                               layout.cells[i + 1] * module * k, barsMm * k));
         }
     }
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::black);
-    painter.drawPath(bars);
+    painter.drawRects(bars.constData(), int(bars.size()));
     painter.setBrush(Qt::NoBrush);
 }
 
