@@ -1,9 +1,9 @@
+#include "Beep.h"
 #include "EventGuard.h"
 #include "FileDialog.h"
 #include "FormServices.h"
 #include "MessageBox.h"
 #include "ModalRunner.h"
-#include "Beep.h"
 #include "Platform.h"
 #include "RecordError.h"
 

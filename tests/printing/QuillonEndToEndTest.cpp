@@ -73,37 +73,6 @@ Plant MakePlant(const TestDatabase& db) {
     return plant;
 }
 
-// A PostgreSQL service for the dispatcher: pg_service.conf names the database, the
-// password file holds the password; the dispatcher's command line holds neither.
-class PgService {
-public:
-    PgService(const TestDatabase& db, const QString& name) {
-        QFile service(m_folder.filePath(QStringLiteral("pg_service.conf")));
-        service.open(QIODevice::WriteOnly);
-        service.write(QStringLiteral("[%1]\nhost=%2\nport=%3\ndbname=%4\nuser=%5\n")
-                          .arg(name, qEnvironmentVariable("TOLVANE_TEST_PGHOST"),
-                               qEnvironmentVariable("TOLVANE_TEST_PGPORT"), db.Name(),
-                               db.AdminUser())
-                          .toUtf8());
-        service.close();
-        QFile pass(m_folder.filePath(QStringLiteral("pgpass")));
-        pass.open(QIODevice::WriteOnly);
-        pass.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-        QString password = db.AdminPassword();
-        password.replace(u'\\', QStringLiteral("\\\\")).replace(u':', QStringLiteral("\\:"));
-        pass.write(
-            QStringLiteral("*:*:%1:%2:%3\n").arg(db.Name(), db.AdminUser(), password).toUtf8());
-        pass.close();
-        m_serviceFile = std::make_unique<ScopedEnv>("PGSERVICEFILE", service.fileName());
-        m_passFile = std::make_unique<ScopedEnv>("PGPASSFILE", pass.fileName());
-    }
-
-private:
-    QTemporaryDir m_folder;
-    std::unique_ptr<ScopedEnv> m_serviceFile;
-    std::unique_ptr<ScopedEnv> m_passFile;
-};
-
 // The demo plant, its label folder the shipped formats and its label data source this
 // test's database (the file, or a PostgreSQL service naming it). The jobs are composed
 // from the records exactly as the print screens compose them.
@@ -114,11 +83,9 @@ protected:
         if (!m_db->Ready()) {
             GTEST_SKIP() << "no PostgreSQL test server (TOLVANE_TEST_PG* not set)";
         }
-        QString dataSource = m_db->Name();
-        if (GetParam() == TestEngine::Postgres) {
-            dataSource = QStringLiteral("tolvane_labels_test");
-            m_service = std::make_unique<PgService>(*m_db, dataSource);
-        }
+        m_service =
+            std::make_unique<TestLabelDataSource>(*m_db, QStringLiteral("tolvane_labels_test"));
+        const QString dataSource = m_service->Name();
         DemoPlant::Fill(m_db->Admin(),
                         {QFileInfo(ShippedLabel(QStringLiteral("StandardCase.btw"))).absolutePath(),
                          dataSource, QString()});
@@ -145,7 +112,7 @@ protected:
     }
 
     std::unique_ptr<TestDatabase> m_db;
-    std::unique_ptr<PgService> m_service;
+    std::unique_ptr<TestLabelDataSource> m_service;
     QString m_labelDataSource;
     QString m_labelFolder;
     QTemporaryDir m_pdfFolder;

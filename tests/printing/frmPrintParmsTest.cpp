@@ -674,37 +674,6 @@ INSTANTIATE_ON_SQLITE(PrintParmsScreen);
 
 // --- Printing --------------------------------------------------------------------------
 
-// A PostgreSQL service for the dispatcher: pg_service.conf names the test database, the
-// password file holds the password; the label data source is the service name.
-class PgService {
-public:
-    PgService(const TestDatabase& db, const QString& name) {
-        QFile service(m_folder.filePath(QStringLiteral("pg_service.conf")));
-        service.open(QIODevice::WriteOnly);
-        service.write(QStringLiteral("[%1]\nhost=%2\nport=%3\ndbname=%4\nuser=%5\n")
-                          .arg(name, qEnvironmentVariable("TOLVANE_TEST_PGHOST"),
-                               qEnvironmentVariable("TOLVANE_TEST_PGPORT"), db.Name(),
-                               db.AdminUser())
-                          .toUtf8());
-        service.close();
-        QFile pass(m_folder.filePath(QStringLiteral("pgpass")));
-        pass.open(QIODevice::WriteOnly);
-        pass.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-        QString password = db.AdminPassword();
-        password.replace(u'\\', QStringLiteral("\\\\")).replace(u':', QStringLiteral("\\:"));
-        pass.write(
-            QStringLiteral("*:*:%1:%2:%3\n").arg(db.Name(), db.AdminUser(), password).toUtf8());
-        pass.close();
-        m_serviceFile = std::make_unique<ScopedEnv>("PGSERVICEFILE", service.fileName());
-        m_passFile = std::make_unique<ScopedEnv>("PGPASSFILE", pass.fileName());
-    }
-
-private:
-    QTemporaryDir m_folder;
-    std::unique_ptr<ScopedEnv> m_serviceFile;
-    std::unique_ptr<ScopedEnv> m_passFile;
-};
-
 // Printing into a PDF folder with the real dispatcher, from this test's database.
 class PrintParmsPrinting : public PrintParmsTest {
 protected:
@@ -713,11 +682,9 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         m_pdfFolderEnv = std::make_unique<ScopedEnv>("QUILLON_PDF_DIR", m_pdfFolder.path());
-        QString dataSource = db->Name();
-        if (GetParam() == TestEngine::Postgres) {
-            dataSource = QStringLiteral("tolvane_parms_test");
-            m_service = std::make_unique<PgService>(*db, dataSource);
-        }
+        m_service =
+            std::make_unique<TestLabelDataSource>(*db, QStringLiteral("tolvane_parms_test"));
+        const QString dataSource = m_service->Name();
         Session::instance().LabelDataSource = dataSource;
     }
     void TearDown() override {
@@ -758,7 +725,7 @@ protected:
 
     QTemporaryDir m_pdfFolder;
     std::unique_ptr<ScopedEnv> m_pdfFolderEnv;
-    std::unique_ptr<PgService> m_service;
+    std::unique_ptr<TestLabelDataSource> m_service;
 };
 
 TEST_P(PrintParmsPrinting, PrintCreatesTheRangeOnceAndPrintsEachCaseTwice) {
