@@ -4,6 +4,7 @@
 #include "frmUserLogin.h"
 
 #include <QApplication>
+#include <QIcon>
 
 #include <memory>
 
@@ -12,6 +13,11 @@ int main(int argc, char** argv) {
     // The name only: a display name would be appended to every window title ("User Login
     // — Tolvane"), and the screens' captions are meant to stand as they are.
     QApplication::setApplicationName(QStringLiteral("Tolvane"));
+    // The window icon: the case with its label (packaging/icons, built in as a resource).
+    QIcon icon;
+    for (const int size : {16, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/%1/tolvane.png").arg(size), QSize(size, size));
+    QApplication::setWindowIcon(icon);
 
     // The argument text, the program's own path excluded.
     Session::instance().CommandLine = JoinArguments(QApplication::arguments().mid(1));
