@@ -3,6 +3,8 @@
 #include "Database.h"
 #include "RecordError.h"
 
+#include <benchmark/benchmark.h>
+
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -21,6 +23,21 @@ int Scalar(const QString& sql) {
         throw RecordError(query.lastError().text());
     }
     return query.value(0).toInt();
+}
+
+int RunBenchmarks(int& argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    int status = 0;
+    try {
+        benchmark::RunSpecifiedBenchmarks();
+    } catch (const RecordError& error) {
+        fprintf(stderr, "bench failed: %s\n", qPrintable(error.message()));
+        status = 1;
+    }
+    benchmark::Shutdown();
+    return status;
 }
 
 QString Series(bool postgres, int count) {

@@ -16,6 +16,10 @@ int Scalar(const QString& sql);
 // Rows n = 1..count of a number series, to select from in a set-based insert.
 QString Series(bool postgres, int count);
 
+// Runs the benchmarks registered so far with the command line's options and shuts the
+// library down; a RecordError ends the run with its message. Returns the exit status.
+int RunBenchmarks(int& argc, char** argv);
+
 // 20,000 grades over two years, 50 cases each (1,000,000), a profile per grade, some
 // grades in prizing, about a tenth of the cases in inventory. Grade n: company code
 // 'C' || n % 997, prized grade 100 + n % 900, growing year 2009 + n % 2, cases 1 to 50.

@@ -11,6 +11,7 @@
 //
 // The target is under 50 ms for each of the first three. PostgreSQL runs need the TOLVANE_TEST_PG*
 // variables (scripts/pg-cluster.sh start).
+#include "BenchPlant.h"
 #include "Database.h"
 #include "GradeListEntry.h"
 #include "MessageBox.h"
@@ -36,20 +37,8 @@ constexpr int PlantCases = 1000000;
 constexpr int PlantCompanies = 50;
 constexpr int PlantLocations = 20;
 
-void Exec(const QString& sql) {
-    QSqlQuery query(Database::Connection());
-    if (!query.exec(sql))
-        throw RecordError(query.lastError().text() + u'\n' + sql.left(200));
-}
-
-// Rows 1..count of a number series, for set-based inserts on either engine.
-QString Series(bool postgres, int count) {
-    return postgres ? QStringLiteral("generate_series(1, %1) AS s(n)").arg(count)
-                    : QStringLiteral(
-                          "(WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 "
-                          "FROM r WHERE n < %1) SELECT n FROM r)")
-                          .arg(count);
-}
+using BenchPlant::Exec;
+using BenchPlant::Series;
 
 void BuildPlant(bool postgres) {
     Exec(
@@ -205,16 +194,7 @@ int main(int argc, char** argv) {
                 ->UseRealTime();
         }
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    try {
-        benchmark::RunSpecifiedBenchmarks();
-    } catch (const RecordError& error) {
-        fprintf(stderr, "bench failed: %s\n", qPrintable(error.message()));
-        return 1;
-    }
+    const int status = BenchPlant::RunBenchmarks(argc, argv);
     plant.reset();  // the PostgreSQL database is dropped while the application runs
-    benchmark::Shutdown();
-    return 0;
+    return status;
 }

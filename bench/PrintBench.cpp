@@ -345,16 +345,7 @@ int main(int argc, char** argv) {
                 ->UseManualTime();
         }
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    try {
-        benchmark::RunSpecifiedBenchmarks();
-    } catch (const RecordError& error) {
-        fprintf(stderr, "bench failed: %s\n", qPrintable(error.message()));
-        return 1;
-    }
+    const int status = BenchPlant::RunBenchmarks(argc, argv);
     site.reset();  // the PostgreSQL database is dropped while the application runs
-    benchmark::Shutdown();
-    return 0;
+    return status;
 }

@@ -237,16 +237,5 @@ BENCHMARK_CAPTURE(ScanLookups, Postgres, true)
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    try {
-        benchmark::RunSpecifiedBenchmarks();
-    } catch (const RecordError& error) {
-        fprintf(stderr, "bench failed: %s\n", qPrintable(error.message()));
-        return 1;
-    }
-    benchmark::Shutdown();
-    return 0;
+    return BenchPlant::RunBenchmarks(argc, argv);
 }

@@ -13,6 +13,7 @@
 // the line at 9600 baud). PostgreSQL runs need the TOLVANE_TEST_PG* variables
 // (scripts/scan-bench.sh starts a server).
 #include "Beep.h"
+#include "BenchPlant.h"
 #include "CaseBarcode.h"
 #include "Database.h"
 #include "MessageBox.h"
@@ -40,52 +41,11 @@
 
 namespace {
 
-constexpr int PlantGrades = 20000;
-constexpr int CasesPerGrade = 50;
-constexpr int PlantCases = PlantGrades * CasesPerGrade;
-
-void Exec(const QString& sql) {
-    QSqlQuery query(Database::Connection());
-    if (!query.exec(sql))
-        throw RecordError(query.lastError().text() + u'\n' + sql.left(200));
-}
-
-QString Series(bool postgres, int count) {
-    return postgres ? QStringLiteral("generate_series(1, %1) AS s(n)").arg(count)
-                    : QStringLiteral(
-                          "(WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 "
-                          "FROM r WHERE n < %1) SELECT n FROM r)")
-                          .arg(count);
-}
-
-// Grade n: company C<n % 997>, prized grade <100 + n % 900>, growing year 2009 + n % 2,
-// packed in cases of net (1 + n % 9000) / 100. Cases 1-50 of every grade; every tenth
-// case in inventory; one grade in twenty in a prizing run (state 1 or 2).
+// The plant of BenchPlant::Build, with a station whose scanner is on COM1.
 void BuildPlant(bool postgres) {
-    Exec(QStringLiteral(
-        "INSERT INTO company (CompanyCode, CompanyName) VALUES ('RBH', 'Rothbury')"));
-    Exec(QStringLiteral("INSERT INTO unitofmeasure (UomCode) VALUES ('KG')"));
-    Exec(QStringLiteral(
-             "INSERT INTO containerprofile (GrossWeight, TareWeight, NetWeight, WeightUomId) "
-             "SELECT 2 + n / 100.0, 2, n / 100.0, 1 FROM %1")
-             .arg(Series(postgres, 9000)));
-    Exec(QStringLiteral("INSERT INTO grade (GradeCode, CompanyId, GrowingYear, PrizedCompanyCode, "
-                        "PrizedGradeCode) SELECT 'G' || n, 1, 2009 + n % 2, 'C' || (n % 997), "
-                        "'' || (100 + n % 900) FROM %1")
-             .arg(Series(postgres, PlantGrades)));
-    Exec(QStringLiteral("INSERT INTO gradecase (GradeId, ContainerProfileId, DefaultFlag) "
-                        "SELECT n, 1 + n % 9000, 'Y' FROM %1")
-             .arg(Series(postgres, PlantGrades)));
-    Exec(QStringLiteral("INSERT INTO prizedheader (ProductionRunId, GradeId, PrizingState) "
-                        "SELECT 1, n * 20, 1 + n % 2 FROM %1")
-             .arg(Series(postgres, PlantGrades / 20)));
-    Exec(QStringLiteral("INSERT INTO container (GradeId, ContainerNumber, ContainerStatus, "
-                        "NetWeight) SELECT 1 + (n - 1) / %2, 1 + (n - 1) % %2, CASE WHEN n % 10 "
-                        "= 0 THEN 'IN' ELSE 'PR' END, 90.41 FROM %1")
-             .arg(Series(postgres, PlantCases))
-             .arg(CasesPerGrade));
-    Exec(QStringLiteral("INSERT INTO station (StationCode, ScannerPort) VALUES ('PACK1', 'COM1')"));
-    Exec(QStringLiteral("ANALYZE"));
+    BenchPlant::Build(postgres);
+    BenchPlant::Exec(
+        QStringLiteral("INSERT INTO station (StationCode, ScannerPort) VALUES ('PACK1', 'COM1')"));
 }
 
 // The barcode of case c of grade n; one scan in ten names a company the plant lacks.
@@ -140,8 +100,8 @@ void TimeScans(benchmark::State& state, bool postgres, bool throughPort) {
     std::vector<double> times;
     int answers[2] = {0, 0};  // good, not good
     for (auto _ : state) {
-        const int n = 1 + static_cast<int>(random.bounded(PlantGrades));
-        const int c = 1 + static_cast<int>(random.bounded(CasesPerGrade));
+        const int n = 1 + static_cast<int>(random.bounded(BenchPlant::Grades));
+        const int c = 1 + static_cast<int>(random.bounded(BenchPlant::Cases / BenchPlant::Grades));
         const QString scan = Barcode(n, c, random.bounded(10) == 0);
         const int beeps = Platform::beepCount();  // the screen beeps once the scan is done
 
@@ -201,16 +161,8 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     MessageBox::setTestMode(true);  // a message would stop the run; none is expected
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    try {
-        benchmark::RunSpecifiedBenchmarks();
-    } catch (const RecordError& error) {
-        fprintf(stderr, "bench failed: %s\n", qPrintable(error.message()));
-        return 1;
-    }
-    benchmark::Shutdown();
+    if (const int status = BenchPlant::RunBenchmarks(argc, argv); status != 0)
+        return status;
     if (!MessageBox::shown().isEmpty()) {
         fprintf(stderr, "a message was shown: %s\n", qPrintable(MessageBox::shown().first().text));
         return 1;
