@@ -317,12 +317,7 @@ void frmPrintParms::PopulateContainerProfiles(int /*containerProfileId*/) {
 }
 
 void frmPrintParms::PopulatePrinters() {
-    QComboBox& printers = *ui->cboPrinters;
-    printers.clear();
-    const QString defaultName = DefaultPrinterName();
-    printers.addItems(Printers::Names());
-    const int found = printers.findText(defaultName, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    printers.setCurrentIndex(found >= 0 || printers.count() == 0 ? found : 0);
+    Printers::FillList(ui->cboPrinters);
 }
 
 void frmPrintParms::LoadStationRetag() {
