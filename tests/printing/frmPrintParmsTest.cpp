@@ -700,19 +700,10 @@ protected:
     }
     // The barcodes the label view gives the grade's cases of a range, in case order.
     QStringList ViewBarcodes(int gradeId, int first, int last) const {
-        QSqlQuery query(db->Admin());
-        query.prepare(
-            QStringLiteral("SELECT CaseBarcode FROM vprizedcaselabel WHERE GradeId = ? "
-                           "AND ContainerNumber BETWEEN ? AND ? ORDER BY "
-                           "ContainerNumber"));
-        query.addBindValue(gradeId);
-        query.addBindValue(first);
-        query.addBindValue(last);
-        EXPECT_TRUE(query.exec());
-        QStringList barcodes;
-        while (query.next())
-            barcodes << query.value(0).toString();
-        return barcodes;
+        return db->Strings(QStringLiteral("SELECT CaseBarcode FROM vprizedcaselabel WHERE "
+                                          "GradeId = ? AND ContainerNumber BETWEEN ? AND ? "
+                                          "ORDER BY ContainerNumber"),
+                           {gradeId, first, last});
     }
     // Each barcode as often as the copies: what the pages of a job decode to.
     static QList<QStringList> Pages(const QStringList& barcodes, int copies) {

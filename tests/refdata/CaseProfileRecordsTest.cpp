@@ -50,16 +50,9 @@ protected:
             .toDouble();
     }
     QStringList Barcodes(int gradeId) const {
-        QSqlQuery query(db->Admin());
-        query.prepare(
-            "SELECT CaseBarcode FROM vprizedcaselabel WHERE GradeId = ? ORDER BY "
-            "ContainerNumber");
-        query.addBindValue(gradeId);
-        EXPECT_TRUE(query.exec());
-        QStringList barcodes;
-        while (query.next())
-            barcodes << query.value(0).toString();
-        return barcodes;
+        return db->Strings(
+            "SELECT CaseBarcode FROM vprizedcaselabel WHERE GradeId = ? ORDER BY ContainerNumber",
+            {gradeId});
     }
     // The scan check's look-up: the grade's profiles with the barcode's net weight.
     int ProfilesWithNet(int gradeId, const QString& barcode) const {
@@ -70,14 +63,8 @@ protected:
         return entries.RecordCount();
     }
     QStringList Flags(int gradeId) const {
-        QSqlQuery query(db->Admin());
-        query.prepare("SELECT DefaultFlag FROM gradecase WHERE GradeId = ? ORDER BY GradeCaseId");
-        query.addBindValue(gradeId);
-        EXPECT_TRUE(query.exec());
-        QStringList flags;
-        while (query.next())
-            flags << query.value(0).toString();
-        return flags;
+        return db->Strings(
+            "SELECT DefaultFlag FROM gradecase WHERE GradeId = ? ORDER BY GradeCaseId", {gradeId});
     }
 
     int m_kg = 0;

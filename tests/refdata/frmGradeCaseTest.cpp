@@ -77,16 +77,9 @@ protected:
     }
     // The grade's default flags by profile, in profile order.
     QStringList Flags(int gradeId) const {
-        QSqlQuery query(db->Admin());
-        query.prepare(
-            "SELECT DefaultFlag FROM gradecase WHERE GradeId = ? ORDER BY "
-            "ContainerProfileId");
-        query.addBindValue(gradeId);
-        EXPECT_TRUE(query.exec());
-        QStringList flags;
-        while (query.next())
-            flags << query.value(0).toString();
-        return flags;
+        return db->Strings(
+            "SELECT DefaultFlag FROM gradecase WHERE GradeId = ? ORDER BY ContainerProfileId",
+            {gradeId});
     }
 
     int m_light = 0, m_heavy = 0, m_small = 0, m_pounds = 0;

@@ -163,3 +163,11 @@ QVariant TestDatabase::Scalar(const QString& sql, const QVariantList& values) co
     QSqlQuery query = RunOn(Admin(), sql, values);
     return query.next() ? query.value(0) : QVariant();
 }
+
+QStringList TestDatabase::Strings(const QString& sql, const QVariantList& values) const {
+    QSqlQuery query = RunOn(Admin(), sql, values);
+    QStringList texts;
+    while (query.next())
+        texts << query.value(0).toString();
+    return texts;
+}

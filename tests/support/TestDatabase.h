@@ -2,6 +2,7 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QVariantList>
 #include <memory>
@@ -61,6 +62,8 @@ public:
                const QVariantList& values) const;
     // The first column of the first row of a query there (invalid when none).
     QVariant Scalar(const QString& sql, const QVariantList& values = {}) const;
+    // The first column of every row of a query there, as texts, in the query's order.
+    QStringList Strings(const QString& sql, const QVariantList& values = {}) const;
 
 private:
     TestEngine m_engine;
