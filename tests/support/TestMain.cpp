@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("TOLVANE_KEEP_HOME")) {
         qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
         qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
+        qputenv("XDG_STATE_HOME", (home.path() + "/state").toUtf8());
     }
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
