@@ -1,0 +1,236 @@
+#include "SoakStation.h"
+
+#include "CasePrintRun.h"
+#include "Database.h"
+#include "Grade.h"
+#include "LabelQueries.h"
+#include "LoginProcedure.h"
+#include "MessageBox.h"
+#include "PdfFolder.h"
+#include "Platform.h"
+#include "PrizedCase.h"
+#include "ScanText.h"
+#include "ScanVerification.h"
+#include "Session.h"
+#include "SoakJournal.h"
+#include "TolvaneError.h"
+#include "User.h"
+
+#include <QDeadlineTimer>
+#include <QJsonObject>
+#include <QList>
+#include <QRandomGenerator>
+#include <QSqlRecord>
+
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+// The grades a station prints: not deleted, with a label format and a default case profile.
+QList<int> LabelGrades() {
+    QSqlQuery query = Database::Execute(
+        Database::Connection(),
+        QStringLiteral("SELECT g.GradeId FROM grade g WHERE g.DeletedFlag = 'N' AND "
+                       "g.LabelFormatFile <> '' AND EXISTS (SELECT 1 FROM gradecase gc WHERE "
+                       "gc.GradeId = g.GradeId AND gc.DefaultFlag = 'Y') ORDER BY g.GradeId"));
+    QList<int> grades;
+    while (query.next())
+        grades.append(query.value(0).toInt());
+    return grades;
+}
+
+class Station {
+public:
+    Station(const SoakStationOptions& options, SoakJournal& journal)
+        : m_options(options), m_journal(journal), m_random(options.seed) {}
+
+    bool LogIn();
+    void Run();
+    bool Stopped() const { return m_stopped; }
+
+private:
+    struct Print {
+        int gradeId = 0;
+        int start = 0;
+        int howMany = 0;
+        bool dispatched = false;
+    };
+    void PrintAndScan(const Grade& grade);
+    std::optional<int> CreateCases(const Grade& grade, const Print& print);
+    void ScanLabels(const Grade& grade, const Print& print);
+    void Error(const QString& message, bool fatal = false);
+    void JournalMessages();
+
+    const SoakStationOptions& m_options;
+    SoakJournal& m_journal;
+    QRandomGenerator m_random;
+    int m_stationId = 0;
+    int m_prints = 0;
+    int m_scans = 0;
+    int m_errors = 0;
+    int m_errorsInARow = 0;
+    bool m_stopped = false;
+    static constexpr int kErrorsInARowToStop = 20;
+    std::unique_ptr<ScanVerification> m_scanCheck;
+};
+
+bool Station::LogIn() {
+    Session& session = Session::instance();
+    session.PlantMode = true;
+    session.StationCode = m_options.station;
+    LoginProcedure login(session, {});
+    const LoginOutcome outcome =
+        login.Run({m_options.server, m_options.database, m_options.user, m_options.password, "1"});
+    JournalMessages();
+    if (outcome != LoginOutcome::LoggedIn || session.StationID == 0) {
+        Error(QStringLiteral("the station %1 could not log in as %2 (outcome %3, station id %4)")
+                  .arg(m_options.station, m_options.user)
+                  .arg(static_cast<int>(outcome))
+                  .arg(session.StationID),
+              true);
+        return false;
+    }
+    m_stationId = session.StationID;
+    const int userId = session.CurrentUser()->UserId();
+    m_scanCheck = std::make_unique<ScanVerification>(m_stationId, userId);
+    m_journal.Write(
+        QStringLiteral("start"),
+        {{"station", m_options.station}, {"stationId", m_stationId}, {"userId", userId}});
+    return true;
+}
+
+void Station::Run() {
+    const QList<int> grades = LabelGrades();
+    if (grades.isEmpty()) {
+        Error(QStringLiteral("the plant has no grade to print labels for"), true);
+        m_stopped = true;
+        return;
+    }
+    const QDeadlineTimer deadline(std::chrono::seconds(m_options.seconds));
+    while (!deadline.hasExpired()) {
+        try {
+            Grade grade;
+            grade.LoadWhere(
+                QStringLiteral("GradeId = %1").arg(grades.at(m_random.bounded(grades.size()))));
+            PrintAndScan(grade);
+            m_errorsInARow = 0;
+        } catch (const TolvaneError& error) {
+            Error(error.message());
+            // An operator tries again after an error; one that keeps coming stops the station.
+            if (++m_errorsInARow == kErrorsInARowToStop) {
+                Error(QStringLiteral("stopped after %1 errors in a row").arg(kErrorsInARowToStop),
+                      true);
+                m_stopped = true;
+                return;
+            }
+        }
+    }
+    m_journal.Write(QStringLiteral("done"),
+                    {{"prints", m_prints}, {"scans", m_scans}, {"errors", m_errors}});
+}
+
+void Station::PrintAndScan(const Grade& grade) {
+    Print print;
+    print.gradeId = grade.GradeId();
+    print.howMany = 1 + static_cast<int>(m_random.bounded(m_options.maxCases));
+    const int offered = grade.StartCaseDefault();
+    if (offered == 0)
+        return;  // the grade has no case number left
+    print.start = offered;
+    if (m_random.bounded(4) == 0)
+        print.start = std::max(1, offered - 1 - static_cast<int>(m_random.bounded(print.howMany)));
+    print.howMany = std::min(print.howMany, PrizedCase::MaxCaseNumber - print.start + 1);
+    print.dispatched = m_options.dispatchEvery > 0 && (m_prints + 1) % m_options.dispatchEvery == 0;
+    m_journal.Write(QStringLiteral("print"), {{"grade", print.gradeId},
+                                              {"start", print.start},
+                                              {"howMany", print.howMany},
+                                              {"dispatched", print.dispatched}});
+    ++m_prints;
+    const std::optional<int> created = CreateCases(grade, print);
+    if (!created)
+        return;  // the print command refused or stopped: its message is journaled
+    m_journal.Write(QStringLiteral("printed"), {{"created", *created}});
+    ScanLabels(grade, print);
+}
+
+// The new cases of the print; -1 when the print command made them (it does not say how
+// many; a job that did not print leaves them in place, its message journaled); nothing when
+// that command created none.
+std::optional<int> Station::CreateCases(const Grade& grade, const Print& print) {
+    if (!print.dispatched) {
+        PrizedCase cases;
+        return cases.CreateCases(grade.GradeId(), print.start, print.howMany, m_stationId, -1, 1,
+                                 Platform::Today());
+    }
+    CasePrintEntries entries;
+    entries.startCase = QString::number(print.start);
+    entries.howMany = QString::number(print.howMany);
+    entries.copies = QStringLiteral("1");
+    entries.formatFile = grade.LabelFormatFile();
+    entries.printerName = PdfFolder::EntryName();
+    entries.printerListed = true;
+    entries.datePacked = Platform::Today();
+    entries.dataSource = m_options.dataSource;
+    CasePrintRun run(nullptr, {});
+    const CasePrintTarget target{false, 0, m_stationId};
+    const CasePrintOutcome outcome = run.Print(grade, target, entries);
+    JournalMessages();
+    if (outcome == CasePrintOutcome::Refused || outcome == CasePrintOutcome::Stopped)
+        return std::nullopt;
+    return -1;
+}
+
+void Station::ScanLabels(const Grade& grade, const Print& print) {
+    const QString query = BuildCaseLabelQuery(
+        grade.GradeId(), grade.PrizedGradeCode(), grade.PrizedCompanyCode(), grade.GrowingYear(),
+        QString::number(print.start), QString::number(print.start + print.howMany - 1));
+    QStringList barcodes;
+    {
+        QSqlQuery rows = Database::Execute(Database::Connection(), query);
+        const int column = rows.record().indexOf(QStringLiteral("CaseBarcode"));
+        while (rows.next())
+            barcodes.append(rows.value(column).toString());
+    }
+    m_journal.Write(QStringLiteral("labels"), {{"rows", barcodes.size()}});
+    for (const QString& barcode : barcodes) {
+        // What the scanner port hands over: the label's bytes without the line end.
+        const ScanVerdict verdict = m_scanCheck->Verify(ScanTextFromBytes(barcode.toUtf8()));
+        ++m_scans;
+        m_journal.Write(QStringLiteral("scan"),
+                        {{"text", verdict.scanned}, {"result", verdict.result}});
+    }
+}
+
+void Station::Error(const QString& message, bool fatal) {
+    ++m_errors;
+    m_journal.Write(QStringLiteral("error"), {{"message", message}, {"fatal", fatal}});
+}
+
+// A message box the print or login showed (test mode records them): an error reported.
+void Station::JournalMessages() {
+    for (const ShownMessage& shown : MessageBox::shown())
+        Error(shown.title + QStringLiteral(": ") + shown.text);
+    MessageBox::clearShown();
+}
+
+}  // namespace
+
+int RunSoakStation(const SoakStationOptions& options) {
+    SoakJournal journal(options.journal);
+    if (!journal.IsOpen())
+        return 1;
+    MessageBox::setTestMode(true);
+    Station station(options, journal);
+    try {
+        if (!station.LogIn())
+            return 1;
+        station.Run();
+        if (station.Stopped())
+            return 1;
+    } catch (const TolvaneError& error) {
+        journal.Write(QStringLiteral("error"), {{"message", error.message()}, {"fatal", true}});
+        return 1;
+    }
+    return 0;
+}
