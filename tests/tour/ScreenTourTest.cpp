@@ -30,8 +30,11 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
+#include <QTextBlock>
 
 namespace {
 
@@ -183,6 +186,7 @@ TEST_P(ScreenTour, CaseProfiles) {
     On<frmContainerProfile>([](frmContainerProfile& editor) {
         TypeOver(&editor, "txtGrossWeight", QStringLiteral("40.50"));
         TypeOver(&editor, "txtTareWeight", QStringLiteral("0.50"));
+        TypeOver(&editor, "txtNetWeight", QStringLiteral("40.00"));
         SnapBox(QStringLiteral("box-profile-not-valid"), MsgAnswer::Ok,
                 [&editor] { Click(&editor, "cmdOk"); });
         Find<QComboBox>(&editor, "cboWeightUomId")->setCurrentIndex(1);
@@ -274,8 +278,9 @@ TEST_P(ScreenTour, ScanTestAtAnUnknownStation) {
 
 // --- The label designer ------------------------------------------------------------------
 
-// tolvane-designer on the case format, filled from the demo plant's JTI-C2L-11, a field
-// picked (the program &BarTender starts; here in this process).
+// tolvane-designer on the case format, filled from the demo plant's JTI-C2L-11, the case
+// number picked (the program &BarTender starts; here in this process); then a fault typed
+// into the format text, and closing with the change unsaved.
 TEST_P(ScreenTour, LabelDesigner) {
     frmLabelDesigner& designer = Open<frmLabelDesigner>(QSize(1360, 820));
     designer.UseDataSource(
@@ -283,8 +288,19 @@ TEST_P(ScreenTour, LabelDesigner) {
         db->Scalar("SELECT GradeId FROM grade WHERE GradeCode = 'JTI-C2L-11'").toInt());
     designer.OpenFile(qEnvironmentVariable("TOLVANE_SOURCE_DIR") +
                       QStringLiteral("/labels/StandardCase.btw"));
-    Find<QListWidget>("lstFields")->setCurrentRow(3);
+    const int caseNumber = 10;
+    Find<QListWidget>("lstFields")->setCurrentRow(caseNumber);
     Snap(designer, QStringLiteral("frmLabelDesigner"));
+
+    Find<QTabWidget>("tabView")->setCurrentIndex(1);
+    auto* text = Find<QPlainTextEdit>("txtSource");
+    const int line = designer.Document().format()->elements[caseNumber].lineNumber;
+    QTextCursor cursor(text->document()->findBlockByNumber(line - 1));
+    cursor.movePosition(QTextCursor::EndOfBlock);
+    cursor.insertText(QStringLiteral(" colour=red"));
+    Snap(designer, QStringLiteral("frmLabelDesigner-fault"));
+    SnapBox(QStringLiteral("box-designer-save-changes"), MsgAnswer::Cancel,
+            [&designer] { designer.close(); });
     designer.CloseWithoutSaving();
 }
 
