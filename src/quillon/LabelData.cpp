@@ -200,7 +200,7 @@ void LabelData::Run(const QString& query, const QueryLimits& limits,
         throw BadQuery(QStringLiteral("The query is not a select statement."));
     }
     try {
-        CheckCriteria(query);
+        CheckQueryText(query);
     } catch (const RecordError& error) {
         throw BadQuery(QStringLiteral("The query is refused: %1")
                            .arg(ShownText(FirstLine(error.message()), 200)));

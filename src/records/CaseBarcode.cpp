@@ -249,6 +249,62 @@ QString AltGradeCode(const QString& scanned) {
     return Decode(scanned).altGradeCode;
 }
 
+namespace {
+
+QString CodeProblem(const QString& caption, const QString& code, int longest) {
+    if (code.isEmpty()) {
+        return {};
+    }
+    const QString shown = code.left(40);
+    if (code.size() > longest) {
+        return QStringLiteral("The %1 \"%2\" Has %3 Characters; A Case Barcode Carries At Most %4")
+            .arg(caption, shown)
+            .arg(code.size())
+            .arg(longest);
+    }
+    for (const QChar c : code) {
+        if (c == Separator) {
+            return QStringLiteral(
+                       "The %1 \"%2\" Holds A \"|\", Which Separates The Fields Of A "
+                       "Case Barcode")
+                .arg(caption, shown);
+        }
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F) {
+            return QStringLiteral(
+                       "The %1 \"%2\" Holds A Control Character (Such As A TAB), "
+                       "Which A Case Barcode Cannot Carry")
+                .arg(caption, shown);
+        }
+        if (c.unicode() > 0x7E) {
+            return QStringLiteral(
+                       "The %1 \"%2\" Holds \"%3\"; A Case Barcode Carries Only "
+                       "Printable ASCII Characters")
+                .arg(caption, shown, QString(c.isSurrogate() ? QChar(u'?') : c));
+        }
+    }
+    if (code.front().isSpace() || code.back().isSpace()) {
+        return QStringLiteral(
+                   "The %1 \"%2\" Begins Or Ends With A Blank, Which A Scanned Case "
+                   "Barcode Loses")
+            .arg(caption, shown);
+    }
+    return {};
+}
+
+}  // namespace
+
+QString UnprintableCodes(const QString& prizedCompanyCode, const QString& prizedGradeCode) {
+    QStringList problems;
+    for (const QString& problem :
+         {CodeProblem(QStringLiteral("Prized Company Code"), prizedCompanyCode, CompanyCodeWidth),
+          CodeProblem(QStringLiteral("Prized Grade Code"), prizedGradeCode, Format3GradeCodeMax)}) {
+        if (!problem.isEmpty()) {
+            problems << problem;
+        }
+    }
+    return problems.join(QStringLiteral("\n"));
+}
+
 QString EncodeFormat1(const QString& companyCode, const QString& gradeCode, int growingYear,
                       int caseNumber, double netWeight) {
     const QString company = companyCode.trimmed();

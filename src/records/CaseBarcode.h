@@ -60,6 +60,12 @@ QString LotPo(const QString& scanned);
 // the lot/PO text (formats 2 and 3); the grade code itself where the barcode has none.
 QString AltGradeCode(const QString& scanned);
 
+// Why a grade's prized codes cannot stand on a case barcode that reads back as the same
+// codes: a company code over 13 characters, a grade code over 15, a "|", a control
+// character (a TAB), a character outside printable ASCII, a blank at either end. Empty
+// when both can; an empty code is not judged here (a grade not set up for labels yet).
+QString UnprintableCodes(const QString& prizedCompanyCode, const QString& prizedGradeCode);
+
 // Encoders for the label side and tests. They return an empty text when a field does
 // not fit its format (too long, out of range, a character a barcode cannot carry), so
 // a label never carries a barcode that reads back differently.

@@ -11,11 +11,19 @@ QString SqlText(const QString& value);
 // The criteria that loads the row with that key: "GradeId = 12". The key in plain decimal.
 QString KeyCriteria(const QString& column, int key);
 
-// Refuses (throws RecordError) a criteria text that could do more than select rows: a
-// statement separator or a comment outside the string literals, an unterminated
-// literal, a prefixed literal (E'..', U&'..'), dollar quoting, quoted identifiers,
-// parameter markers, a NUL character. Runs before any engine sees the text.
+// Refuses (throws RecordError) a criteria text that could do more than select rows, or
+// that the two engines would read differently: a statement separator or a comment outside
+// the string literals, an unterminated literal, a prefixed literal (E'..', U&'..'), dollar
+// quoting, quoted identifiers, parameter markers, a NUL character, a number not written in
+// plain decimal (0x1F, 1_000, 12abc), and a call of any function but the few known ones
+// (abs, coalesce, count, length, lower, max, min, nullif, substr, upper, udfuserdefstring):
+// no criteria may change the session's settings (set_config) or do anything but read.
+// Runs before any engine sees the text.
 void CheckCriteria(const QString& criteria);
+
+// The same for a whole query of the label dispatcher, which may call any function: its
+// connection only reads and its query runs against a time-out (docs/quillon.md).
+void CheckQueryText(const QString& query);
 
 // A checked criteria text as the engine must see it to give the same rows on both: on
 // PostgreSQL every LIKE with a literal pattern gets ESCAPE '' (PostgreSQL would otherwise

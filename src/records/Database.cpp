@@ -1,7 +1,9 @@
 #include "Database.h"
 
+#include "Log.h"
 #include "PasswordHash.h"
 #include "RecordError.h"
+#include "SqliteCase.h"
 
 #include <sodium.h>
 #include <sqlite3.h>
@@ -318,6 +320,9 @@ void RegisterSqliteFunctions(QSqlDatabase db) {
                                    &UserDefString, nullptr, nullptr, nullptr) != SQLITE_OK) {
         throw RecordError(QStringLiteral("udfuserdefstring Could Not Be Registered"));
     }
+    if (!SqliteCase::Register(handle)) {
+        throw RecordError(QStringLiteral("The Letter Case Rules Could Not Be Registered"));
+    }
 }
 
 QSqlQuery Execute(QSqlDatabase db, const QString& sql, const QVariantList& values,
@@ -336,9 +341,129 @@ QSqlQuery Execute(QSqlDatabase db, const QString& sql, const QVariantList& value
         ok = ok && query.exec();
     }
     if (!ok) {
-        throw RecordError(context + QStringLiteral(": ") + query.lastError().text().trimmed());
+        throw StatementError(context, query.lastError(), statement);
     }
     return query;
+}
+
+RecordFault FaultOf(const QSqlError& error) {
+    if (!error.isValid()) {
+        return RecordFault::None;
+    }
+    const QString code = error.nativeErrorCode();
+    // A PostgreSQL SQLSTATE has five characters, an SQLite result code at most four digits.
+    if (code.size() == 5) {
+        const QString sqlClass = code.left(2);
+        if (sqlClass == QLatin1String("08") || code.startsWith(QLatin1String("57P"))) {
+            return RecordFault::ConnectionLost;
+        }
+        if (code == QLatin1String("53100")) {
+            return RecordFault::DiskFull;
+        }
+        if (code == QLatin1String("25006")) {
+            return RecordFault::ReadOnly;
+        }
+        if (code == QLatin1String("42501")) {
+            return RecordFault::NotPermitted;
+        }
+        if (code == QLatin1String("57014")) {
+            return RecordFault::TimedOut;
+        }
+        if (sqlClass == QLatin1String("23")) {
+            return RecordFault::Conflict;
+        }
+        if (sqlClass == QLatin1String("40") || sqlClass == QLatin1String("55")) {
+            return RecordFault::Busy;
+        }
+        return RecordFault::Other;
+    }
+    bool numeric = false;
+    const int sqliteCode = code.toInt(&numeric) & 0xFF;  // the primary of an extended code
+    if (numeric) {
+        switch (sqliteCode) {
+            case SQLITE_FULL:
+                return RecordFault::DiskFull;
+            case SQLITE_READONLY:
+            case SQLITE_PERM:
+            case SQLITE_CANTOPEN:
+                return RecordFault::ReadOnly;
+            case SQLITE_BUSY:
+            case SQLITE_LOCKED:
+                return RecordFault::Busy;
+            case SQLITE_CONSTRAINT:
+                return RecordFault::Conflict;
+            case SQLITE_INTERRUPT:
+                return RecordFault::TimedOut;
+            case SQLITE_AUTH:
+                return RecordFault::NotPermitted;
+            default:
+                break;
+        }
+        // SQLite reports a failed write of a full disk as an I/O error at times.
+        return error.databaseText().contains(QStringLiteral("disk is full"), Qt::CaseInsensitive)
+                   ? RecordFault::DiskFull
+                   : RecordFault::Other;
+    }
+    // libpq reports a connection that went away without a SQLSTATE.
+    static const QRegularExpression lost(
+        QStringLiteral("server closed the connection|no connection to the server|terminating "
+                       "connection|could not (send|receive) data|connection to server|"
+                       "connection not open|connection is bad"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (error.type() == QSqlError::ConnectionError || lost.match(error.text()).hasMatch()) {
+        return RecordFault::ConnectionLost;
+    }
+    return RecordFault::Other;
+}
+
+namespace {
+
+QString FaultWords(RecordFault fault) {
+    switch (fault) {
+        case RecordFault::ConnectionLost:
+            return QStringLiteral("the connection to the database was lost");
+        case RecordFault::DiskFull:
+            return QStringLiteral("the database's disk is full");
+        case RecordFault::ReadOnly:
+            return QStringLiteral("the database cannot be written");
+        case RecordFault::Busy:
+            return QStringLiteral("the data was busy at another station; try again");
+        case RecordFault::Conflict:
+            return QStringLiteral("the change conflicts with data stored already");
+        case RecordFault::NotPermitted:
+            return QStringLiteral("this login may not do this");
+        case RecordFault::TimedOut:
+            return QStringLiteral("it took too long and was stopped");
+        case RecordFault::None:
+        case RecordFault::Other:
+            break;
+    }
+    return {};
+}
+
+// A statement as the log may keep it: the text of a PASSWORD clause is blanked out.
+QString ForLog(const QString& statement) {
+    static const QRegularExpression password(
+        QStringLiteral("(\\bPASSWORD\\s+)[EeUu]?&?'(?:[^']|'')*'"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString shown = statement;
+    shown.replace(password, QStringLiteral("\\1'***'"));
+    return shown;
+}
+
+}  // namespace
+
+RecordError StatementError(const QString& context, const QSqlError& error,
+                           const QString& statement) {
+    const RecordFault fault = FaultOf(error);
+    Log::Write(QStringLiteral("Database"), QStringLiteral("%1 [%2]: %3 | statement: %4")
+                                               .arg(context, error.nativeErrorCode(),
+                                                    error.text().trimmed(), ForLog(statement)));
+    const QString words = FaultWords(fault);
+    QString message = context + QStringLiteral(": The database could not carry out the request");
+    message += words.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + words + u'.';
+    message += QStringLiteral(" The details are in the log.");
+    return RecordError(message, fault);
 }
 
 QString AdaptSql(const QString& sql, SqlEngine engine) {
@@ -377,6 +502,7 @@ void CreateLocalDatabase(const QString& path, const QString& loginName, const QS
                 throw RecordError(QStringLiteral("The Database File %1 Cannot Be Created: %2")
                                       .arg(path, db.lastError().text()));
             }
+            RegisterSqliteFunctions(db);
             Schema::Migrate(db);
             SetLocalLogin(db, loginName.trimmed(), secret.text());
             // Write-ahead logging: the label dispatcher can read while a station writes.

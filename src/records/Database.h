@@ -1,8 +1,10 @@
 #pragma once
 
+#include "RecordError.h"
 #include "Schema.h"
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
 #include <QVariantList>
@@ -54,17 +56,31 @@ QString LocalDataFolder();
 QString LocalDatabasePath(const QString& name);
 
 // Opens an embedded database file without a login check (the label dispatcher opens its
-// data source this way), with udfuserdefstring registered. The file must exist.
+// data source this way), with RegisterSqliteFunctions applied. The file must exist.
 // Returns an invalid (not open) database when it cannot be opened.
 QSqlDatabase OpenSqliteFile(const QString& path, const QString& connectionName);
 
 // Runs one statement on the connection: as it stands without values, prepared with the
-// values bound to its "?" markers otherwise. Throws RecordError (context, then the
-// engine's message) when it fails. The statement is adapted to the engine (AdaptSql).
+// values bound to its "?" markers otherwise. The statement is adapted to the engine
+// (AdaptSql). When it fails it throws StatementError(context, ...): the operator reads a
+// plain message, the statement and the engine's text go to the log.
 QSqlQuery Execute(QSqlDatabase db, const QString& sql, const QVariantList& values = {},
                   const QString& context = QStringLiteral("Database Error"));
 
-// Registers udfuserdefstring on an open SQLite connection.
+// The kind of failure of an engine's error (its SQLSTATE on PostgreSQL, its result code on
+// SQLite, the driver's text for a connection that went away).
+RecordFault FaultOf(const QSqlError& error);
+
+// The error to throw for a statement the engine refused. The message is `context`, then
+// "The database could not carry out the request", the kind of failure in words when it is
+// known, and a pointer to the log; it never holds SQL or the engine's codes. The
+// statement (passwords written into it blanked out) and the engine's whole text are
+// written to the log (Log::Write) at once.
+RecordError StatementError(const QString& context, const QSqlError& error,
+                           const QString& statement);
+
+// Registers udfuserdefstring, and the letter case rules of the plant server (SqliteCase), on
+// an open SQLite connection. Every SQLite connection of the program is opened with them.
 void RegisterSqliteFunctions(QSqlDatabase db);
 
 // A statement written for the plant server, adapted to the engine: on SQLite the "dbo."

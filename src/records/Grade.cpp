@@ -1,5 +1,6 @@
 #include "Grade.h"
 
+#include "CaseBarcode.h"
 #include "RecordError.h"
 
 #include <limits>
@@ -16,6 +17,38 @@ QString Grade::ResolveColumn(const QString& column) const {
         return QStringLiteral("LabelFormatFile");
     }
     return column;
+}
+
+bool Grade::PrintsCaseLabels() const {
+    const QVariant category = RunScalar(
+        QStringLiteral("SELECT Category FROM gradetype WHERE GradeTypeId = ?"), {GradeTypeId()});
+    return !category.isValid() ||
+           category.toString().trimmed().compare(QStringLiteral("CASE"), Qt::CaseInsensitive) == 0;
+}
+
+void Grade::CheckFields(QStringList& problems) const {
+    if (EndOfSet()) {
+        return;
+    }
+    const QString unprintable =
+        CaseBarcode::UnprintableCodes(PrizedCompanyCode(), PrizedGradeCode());
+    if (!unprintable.isEmpty() && PrintsCaseLabels()) {
+        problems << unprintable.split(u'\n');
+    }
+}
+
+void Grade::Save() {
+    const bool codesEntered = IsFieldChanged("PrizedCompanyCode") ||
+                              IsFieldChanged("PrizedGradeCode") || IsFieldChanged("GradeTypeId");
+    if (!EndOfSet() && codesEntered) {
+        const QString unprintable =
+            CaseBarcode::UnprintableCodes(PrizedCompanyCode(), PrizedGradeCode());
+        if (!unprintable.isEmpty() && PrintsCaseLabels()) {
+            throw RecordError(QStringLiteral("The Grade %1 Was Not Saved: %2")
+                                  .arg(GradeCode().left(40), unprintable));
+        }
+    }
+    Record::Save();
 }
 
 bool Grade::SampleSuppressed() const {

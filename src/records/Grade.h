@@ -51,10 +51,18 @@ public:
     // current grade. Valid, and excluding nothing, for a grade without assignments.
     QString AssignedProfileIdList() const;
 
+    // Refuses (RecordError, nothing written) prized codes that no case barcode can carry
+    // (CaseBarcode::UnprintableCodes) when they are entered or changed for a grade that
+    // prints case labels: its grade type's category is CASE, or it has no known type.
+    void Save();
+
 protected:
     QString ResolveColumn(const QString& column) const override;
+    void CheckFields(QStringList& problems) const override;
 
 private:
+    bool PrintsCaseLabels() const;
+
     int m_retagStationId = -1;
     int m_lastRetag = 0;
 };

@@ -331,6 +331,11 @@ Record::Row& Record::CurrentRow() {
     return m_rows[m_current];
 }
 
+bool Record::IsFieldChanged(const char* column) const {
+    const int index = RequireIndex(QString::fromLatin1(column));
+    return HasCurrent() && m_rows[m_current].dirty[index];
+}
+
 void Record::SetField(const char* column, const QVariant& value) {
     SetFieldAt(RequireIndex(QString::fromLatin1(column)), value);
 }
@@ -470,12 +475,41 @@ void Record::Save() {
         Validate(QStringLiteral("\n"));
         throw RecordError(m_validationMessage);
     }
+    RefuseUnwritableChanges(row);
     if (row.isNew) {
         Insert(row);
     } else {
         Update(row);
     }
     m_changed = false;
+}
+
+// A change that Save could not write (a column the view shows from another table, the key
+// of a stored row) is refused before anything is written, rather than dropped in silence.
+void Record::RefuseUnwritableChanges(const Row& row) const {
+    QStringList unwritable;
+    for (int i = 0; i < m_source->fields.size(); ++i) {
+        const bool keyOfStoredRow = i == m_source->keyIndex && !row.isNew;
+        if (row.dirty[i] && (!m_source->stored[i] || keyOfStoredRow)) {
+            unwritable << m_source->fields[i].name;
+        }
+    }
+    if (unwritable.isEmpty()) {
+        return;
+    }
+    throw RecordError(
+        QStringLiteral("%1 Cannot Be Saved Through %2 (It Writes Only %3); Nothing Was Saved")
+            .arg(unwritable.join(QStringLiteral(", ")), m_source->readFrom, StoredColumnsText()));
+}
+
+QString Record::StoredColumnsText() const {
+    QStringList columns;
+    for (int i = 0; i < m_source->fields.size(); ++i) {
+        if (m_source->stored[i] && i != m_source->keyIndex) {
+            columns << m_source->fields[i].name;
+        }
+    }
+    return columns.join(QStringLiteral(", "));
 }
 
 void Record::Insert(Row& row) {

@@ -67,7 +67,9 @@ private:
 // text, null date). Writing a field while no row is current throws RecordError.
 // IsChanged tells whether a field was changed since the last load, Save, AddNew or
 // AcceptChanges; AcceptChanges clears that flag but does not forget unsaved changes:
-// Save still writes every column changed since the last load or save.
+// Save still writes every column changed since the last load or save. Save refuses
+// (RecordError, nothing written) a change it cannot write: a column that a view shows from
+// another table than the one the class writes, or the key of a stored row.
 class Record {
 public:
     virtual ~Record();
@@ -117,6 +119,10 @@ protected:
     void SetField(const char* column, const QVariant& value);
     void SetFieldAt(int index, const QVariant& value);
 
+    // Whether Save would write the column: changed since the last load or save, or any
+    // stored column of a new row.
+    bool IsFieldChanged(const char* column) const;
+
     QSqlDatabase Db() const;
     SqlEngine Engine() const;
     const RecordSource& Source() const { return *m_source; }
@@ -147,6 +153,8 @@ private:
     QVariant Converted(int index, const QVariant& raw) const;
     QVariant ForDatabase(int index, const QVariant& value) const;
     void RefreshCurrent(int key);
+    void RefuseUnwritableChanges(const Row& row) const;
+    QString StoredColumnsText() const;
     void Insert(Row& row);
     void Update(Row& row);
 

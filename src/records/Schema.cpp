@@ -1,5 +1,6 @@
 #include "Schema.h"
 
+#include "Database.h"
 #include "RecordError.h"
 #include "Transaction.h"
 
@@ -511,8 +512,12 @@ QStringList ViewDdl(const ViewDef& view, SqlEngine engine, int version) {
                 .arg(view.name, CreateView(view, engine))};
 }
 
+// The version that rebuilds, on SQLite, the indexes ordered by NOCASE, once NOCASE folds
+// every letter (SqliteCase) rather than A-Z only.
+constexpr int kUnicodeCaseVersion = 4;
+
 int HighestVersion() {
-    int highest = 1;
+    int highest = kUnicodeCaseVersion;
     for (const TableDef& table : Schema::Tables()) {
         highest = std::max(highest, table.sinceVersion);
         for (const ColumnDef& column : table.columns) {
@@ -608,6 +613,9 @@ QStringList MigrationStatements(int version, SqlEngine engine) {
     if (version == 1) {
         statements << FunctionDdl(engine);
     }
+    if (version == kUnicodeCaseVersion && engine == SqlEngine::Sqlite) {
+        statements << QStringLiteral("REINDEX NOCASE");
+    }
     return statements;
 }
 
@@ -617,8 +625,8 @@ int CurrentVersion(QSqlDatabase db) {
     }
     QSqlQuery query(db);
     if (!query.exec(QStringLiteral("SELECT MAX(Version) FROM schemaversion")) || !query.next()) {
-        throw RecordError(
-            QStringLiteral("The Schema Version Cannot Be Read: %1").arg(query.lastError().text()));
+        throw Database::StatementError(QStringLiteral("The Schema Version Cannot Be Read"),
+                                       query.lastError(), query.lastQuery());
     }
     return query.value(0).toInt();
 }
@@ -647,9 +655,9 @@ void ApplyVersion(QSqlDatabase db, int version) {
     QSqlQuery query(db);
     for (const QString& statement : statements) {
         if (!query.exec(statement)) {
-            throw RecordError(QStringLiteral("Schema Version %1 Could Not Be Applied: %2")
-                                  .arg(version)
-                                  .arg(query.lastError().text()));
+            throw Database::StatementError(
+                QStringLiteral("Schema Version %1 Could Not Be Applied").arg(version),
+                query.lastError(), statement);
         }
     }
 }
@@ -664,8 +672,9 @@ void LockMigrations(QSqlDatabase db) {
     QSqlQuery query(db);
     if (!query.exec(QStringLiteral(
             "SELECT pg_advisory_xact_lock(hashtext('tolvane schema ' || current_database()))"))) {
-        throw RecordError(QStringLiteral("The Schema Cannot Be Locked For A Migration: %1")
-                              .arg(query.lastError().text()));
+        throw Database::StatementError(
+            QStringLiteral("The Schema Cannot Be Locked For A Migration"), query.lastError(),
+            query.lastQuery());
     }
 }
 
@@ -700,8 +709,8 @@ bool MayChangeSchema(QSqlDatabase db) {
             "JOIN pg_namespace n ON n.oid = c.relnamespace "
             "WHERE n.nspname = 'public' AND c.relkind IN ('r', 'v', 'p', 'm')")) ||
         !query.next()) {
-        throw RecordError(QStringLiteral("The Owner Of The Schema Cannot Be Read: %1")
-                              .arg(query.lastError().text()));
+        throw Database::StatementError(QStringLiteral("The Owner Of The Schema Cannot Be Read"),
+                                       query.lastError(), query.lastQuery());
     }
     return query.value(0).toBool();
 }

@@ -1,5 +1,6 @@
 #include "Transaction.h"
 
+#include "Database.h"
 #include "RecordError.h"
 #include "Schema.h"
 
@@ -15,10 +16,10 @@ bool Sqlite(const QSqlDatabase& db) {
     return Schema::EngineOf(db) == SqlEngine::Sqlite;
 }
 
-bool Exec(QSqlDatabase& db, const char* statement, QString& error) {
+bool Exec(QSqlDatabase& db, const char* statement, QSqlError& error) {
     QSqlQuery query(db);
     if (!query.exec(QString::fromLatin1(statement))) {
-        error = query.lastError().text();
+        error = query.lastError();
         return false;
     }
     return true;
@@ -27,20 +28,21 @@ bool Exec(QSqlDatabase& db, const char* statement, QString& error) {
 }  // namespace
 
 Transaction::Transaction(QSqlDatabase db) : m_db(db) {
-    QString error;
+    QSqlError error;
     const bool begun = Sqlite(m_db) ? Exec(m_db, "BEGIN IMMEDIATE", error) : m_db.transaction();
     if (!begun) {
-        if (error.isEmpty()) {
-            error = m_db.lastError().text();
+        if (!error.isValid()) {
+            error = m_db.lastError();
         }
-        throw RecordError(QStringLiteral("A Transaction Could Not Begin: %1").arg(error));
+        throw Database::StatementError(QStringLiteral("A Transaction Could Not Begin"), error,
+                                       QStringLiteral("BEGIN"));
     }
     m_open = true;
 }
 
 Transaction::~Transaction() {
     if (m_open) {
-        QString ignored;
+        QSqlError ignored;
         if (Sqlite(m_db)) {
             Exec(m_db, "ROLLBACK", ignored);
         } else {
@@ -50,14 +52,15 @@ Transaction::~Transaction() {
 }
 
 void Transaction::Commit() {
-    QString error;
+    QSqlError error;
     const bool committed = Sqlite(m_db) ? Exec(m_db, "COMMIT", error) : m_db.commit();
     if (!committed) {
-        if (error.isEmpty()) {
-            error = m_db.lastError().text();
+        if (!error.isValid()) {
+            error = m_db.lastError();
         }
         // the destructor rolls back what is left of the transaction
-        throw RecordError(QStringLiteral("A Transaction Could Not Be Committed: %1").arg(error));
+        throw Database::StatementError(QStringLiteral("A Transaction Could Not Be Committed"),
+                                       error, QStringLiteral("COMMIT"));
     }
     m_open = false;
 }
