@@ -75,8 +75,8 @@ QVector<TableDef> BuildTables() {
                Flag("ActiveFlag", "Y"), Flag("DeletedFlag", "N")},
               {{"ix_grade_prized", {"PrizedGradeCode", "PrizedCompanyCode", "GrowingYear"}, false},
                {"ix_grade_code", {"GradeCode"}, false},
-               // The grade lookup's criteria (GradeCode LIKE 'x%' is served by ix_grade_code
-               // on SQLite; a citext LIKE on PostgreSQL uses no index whatever its kind).
+               // The grade lookup's criteria (a LIKE uses no index: SQLite's is the library's
+               // own, SqliteCase, and a citext LIKE on PostgreSQL uses none of any kind).
                {"ix_grade_company_year", {"CompanyId", "GrowingYear"}, false, 2},
                {"ix_grade_year", {"GrowingYear"}, false, 2},
                {"ix_grade_location", {"LocationId"}, false, 2}}});
