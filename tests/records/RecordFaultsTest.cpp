@@ -11,10 +11,12 @@
 #include "PlantFixture.h"
 #include "PrizedHeaderStage.h"
 #include "RecordError.h"
+#include "Schema.h"
 #include "User.h"
 
 #include <QFile>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 
 #include <functional>
 
@@ -376,6 +378,47 @@ TEST_P(RecordFaultsTest, UniqueNamesIgnoreLetterCaseOutsideAscii) {
         EXPECT_EQ(db->Scalar(QStringLiteral("PRAGMA integrity_check")).toString(),
                   QStringLiteral("ok"));
     }
+}
+
+// A file made before, its text indexes ordered by SQLite's own NOCASE, is brought to the
+// new order when the program connects to it.
+TEST(UnicodeCaseUpgrade, AnOlderFilesTextIndexesAreRebuiltOnConnect) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("older.db"));
+    const QString connection = QStringLiteral("older-file");
+    {
+        // As an older Tolvane made it: no letter case rules of our own registered.
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(path);
+        ASSERT_TRUE(db.open());
+        Schema::Migrate(db, 3);
+        Database::SetLocalLogin(db, QStringLiteral("owner"), QStringLiteral("pw"));
+        // SQLite's own NOCASE orders these Äm < ÄX < äa; folded they sort äa < äm < äx.
+        for (const char* code : {"ÄX", "äa", "Äm", "B1"}) {
+            Database::Execute(db,
+                              QStringLiteral("INSERT INTO grade (GradeCode, PrizedCompanyCode, "
+                                             "PrizedGradeCode) VALUES (?, 'G', 'B1')"),
+                              {QString::fromUtf8(code)});
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+
+    ASSERT_TRUE(Database::Connect(QStringLiteral("(local)"), path, QStringLiteral("owner"),
+                                  QStringLiteral("pw")));
+    EXPECT_EQ(Schema::CurrentVersion(Database::Connection()), Schema::LatestVersion());
+    QSqlQuery check =
+        Database::Execute(Database::Connection(), QStringLiteral("PRAGMA integrity_check"));
+    ASSERT_TRUE(check.next());
+    EXPECT_EQ(check.value(0).toString(), QStringLiteral("ok"));
+    check.finish();
+    for (const char* code : {"äx", "ÄA", "äM", "b1"}) {
+        GradeListEntry grade;
+        EXPECT_TRUE(
+            grade.LoadWhere(QStringLiteral("GradeCode = ") + SqlText(QString::fromUtf8(code))))
+            << code;
+    }
+    Database::Disconnect();
 }
 
 // ---------------------------------------------------------------------------------------
