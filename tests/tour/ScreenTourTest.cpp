@@ -28,6 +28,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -56,6 +58,7 @@ void TypeOver(QWidget* screen, const char* box, const QString& text) {
 // --- The login ---------------------------------------------------------------------------
 
 TEST_P(ScreenTour, LoginAndConnectionSettings) {
+    Expect({"frmUserLogin.png", "frmSystemSettings.png"});
     Session::instance().CommandLine = QStringLiteral("-STATION:PACK1");
     frmUserLogin& login = Open<frmUserLogin>();
     Type("txtUserName", QStringLiteral("supervisor"));
@@ -102,6 +105,8 @@ TEST_P(ScreenTour, RunBoard) {
 // A grade stage of the released JTI run, from the board's Labels button: the refusals and
 // questions of the Print button, then five cases printed (StandardCase.btw).
 TEST_P(ScreenTour, PrintParametersForARunStage) {
+    Expect({"box-cant-print.png", "box-confirm-copies.png", "frmPrintParms-run.png",
+            "StandardCase.pdf"});
     LogInAs(QStringLiteral("supervisor"), QStringLiteral("PACK1"));
     Board(QStringLiteral("JTI-C2L-11"), QStringLiteral("C2L"));
     On<frmPrintParms>([this](frmPrintParms& parms) {
@@ -123,6 +128,9 @@ TEST_P(ScreenTour, PrintParametersForARunStage) {
 // "&Print Other Grade": the grade lookup with its company and location lookups, then the
 // print screen for the grade alone (RbhCase.btw), with a change left unsaved on closing.
 TEST_P(ScreenTour, PrintParametersForAGrade) {
+    Expect({"box-no-grades.png", "frmCompanyLookup.png", "box-no-companies.png",
+            "frmLocationLookup.png", "box-no-locations.png", "frmGradeLookup.png",
+            "frmPrintParms-grade.png", "RbhCase.pdf", "box-save-changes.png"});
     LogInAs(QStringLiteral("supervisor"), QStringLiteral("PACK1"));
     Board(QStringLiteral("JTI-C2L-11"), QStringLiteral("C2L"));
     On<frmCompanyLookup>([](frmCompanyLookup& lookup) {
@@ -181,6 +189,8 @@ TEST_P(ScreenTour, PrintParametersForAGrade) {
 // The case profiles of the prizing grade, from the print screen's Add button, and a new
 // profile being entered.
 TEST_P(ScreenTour, CaseProfiles) {
+    Expect({"frmGradeCase.png", "box-update-cases.png", "box-profile-not-valid.png",
+            "frmContainerProfile.png"});
     LogInAs(QStringLiteral("supervisor"), QStringLiteral("PACK1"));
     Board(QStringLiteral("RBH-805-11"), QStringLiteral("805"));
     On<frmContainerProfile>([](frmContainerProfile& editor) {
@@ -214,6 +224,8 @@ TEST_P(ScreenTour, CaseProfiles) {
 // The run's list from the board (PrizingGrades.btw), and one stem grade's label from its
 // print screen (SingleStemPrizingGrade.btw).
 TEST_P(ScreenTour, StemLabels) {
+    Expect({"frmPrintStemList.png", "PrizingGrades.pdf", "frmPrintStemList-grade.png",
+            "SingleStemPrizingGrade.pdf"});
     LogInAs(QStringLiteral("supervisor"), QStringLiteral("PACK1"));
     Board(QStringLiteral("RBH-805-11"), QStringLiteral("805"));
     On<frmPrintStemList>([this](frmPrintStemList& list) {
@@ -253,6 +265,7 @@ protected:
 };
 
 TEST_P(ScanTour, ScanScreen) {
+    Expect({"frmPrizingLabelTest.png", "frmPrizingLabelTest-in-inventory.png"});
     LogInAs(QStringLiteral("operator"), QStringLiteral("PACK1"));
     frmPrintMain& board = Board();
     m_scanner.WatchPort([&board] { return board.Scanner().BytesReceived(); });
@@ -306,6 +319,35 @@ TEST_P(ScreenTour, LabelDesigner) {
 
 INSTANTIATE_ON_SQLITE(ScreenTour);
 INSTANTIATE_ON_SQLITE(ScanTour);
+
+// The tour's check for an empty picture, on pictures that are not what a screen shows.
+TEST(ScreenTourCheck, APictureThatShowsNoScreenIsEmpty) {
+    QWidget bare;
+    QWidget screen;
+    QLabel label(QStringLiteral("Grade Code:"), &screen);
+    screen.resize(300, 120);
+    screen.show();
+    QImage drawn(300, 120, QImage::Format_RGB32);
+    drawn.fill(Qt::white);
+    drawn.setPixel(150, 60, qRgb(0, 0, 0));
+    QImage plain(300, 120, QImage::Format_RGB32);
+    plain.fill(Qt::white);
+    const struct {
+        const char* what;
+        const QWidget& widget;
+        QImage picture;
+        bool empty;
+    } cases[] = {
+        {"a screen's picture", screen, screen.grab().toImage(), false},
+        {"no picture", screen, QImage(), true},
+        {"a sliver", screen, drawn.copy(0, 0, 300, 20), true},
+        {"a single colour", screen, plain, true},
+        {"a window without controls", bare, drawn, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(!ScreenTour::EmptyReason(c.widget, c.picture).isEmpty(), c.empty) << c.what;
+    }
+}
 
 // Every shipped label format is printed somewhere on the tour.
 TEST(ScreenTourFormats, EveryShippedFormatIsPrintedOnTheTour) {

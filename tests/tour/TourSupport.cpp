@@ -117,6 +117,7 @@ void ScreenTour::Arrange() {
     qputenv("QUILLON_PDF_DIR", m_jobs.path().toUtf8());
 
     Handlers().clear();
+    Written().clear();
     OnModal<QDialog>([](QDialog& dialog) {
         const auto handler = Handlers().find(dialog.metaObject()->className());
         ASSERT_NE(handler, Handlers().end())
@@ -126,6 +127,11 @@ void ScreenTour::Arrange() {
 }
 
 void ScreenTour::TearDown() {
+    for (const QString& file : m_expected) {
+        if (!Written().contains(file))
+            ADD_FAILURE() << file.toStdString() << " was not made: its screen did not open";
+    }
+    Written().clear();
     // A box outside SnapBox is one the tour did not mean to cause.
     for (const ShownMessage& message : MessageBox::shown())
         ADD_FAILURE() << "unexpected message box " << message.title.toStdString() << ": "
@@ -136,6 +142,11 @@ void ScreenTour::TearDown() {
     else
         qputenv("QUILLON_PDF_DIR", m_oldPdfDir);
     DemoPlantScreenTest::TearDown();
+}
+
+QStringList& ScreenTour::Written() {
+    static QStringList written;
+    return written;
 }
 
 std::map<QString, std::function<void(QDialog&)>>& ScreenTour::Handlers() {
@@ -188,6 +199,7 @@ void ScreenTour::Snap(QWidget& screen, const QString& name) {
     const QImage picture = screen.grab().toImage();
     const QString empty = EmptyReason(screen, picture);
     EXPECT_TRUE(empty.isEmpty()) << name.toStdString() << ": " << empty.toStdString();
+    Written() << name + QStringLiteral(".png");
     const QString file = QDir(Folder()).filePath(name + QStringLiteral(".png"));
     QString title = screen.windowTitle();
     title.replace(QStringLiteral("[*]"),
@@ -233,6 +245,7 @@ void ScreenTour::KeepLabelPdf(const QString& format) {
             .entryList({QStringLiteral("*-") + format + QStringLiteral(".pdf")}, QDir::Files);
     ASSERT_EQ(written.size(), 1) << format.toStdString() << ": "
                                  << FilesIn(m_jobs.path()).join(u' ').toStdString();
+    Written() << format + QStringLiteral(".pdf");
     const QString target = QDir(Folder()).filePath(format + QStringLiteral(".pdf"));
     QFile::remove(target);
     ASSERT_TRUE(QFile::rename(QDir(m_jobs.path()).filePath(written.first()), target));

@@ -6,6 +6,8 @@
 #include <QDialog>
 #include <QImage>
 #include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
 
 #include <functional>
 #include <map>
@@ -28,6 +30,10 @@ public:
 protected:
     void Arrange() override;
     void TearDown() override;
+
+    // The pictures (<name>.png) and PDFs (<format>.pdf) this case must leave: a screen or box
+    // that never opened fails the case when it ends.
+    void Expect(const QStringList& files) { m_expected = files; }
 
     // --- Reaching the screens --------------------------------------------------------
     // Logs in through the real login screen at the station, as the user (the demo password).
@@ -62,7 +68,9 @@ protected:
 
 private:
     static std::map<QString, std::function<void(QDialog&)>>& Handlers();
+    static QStringList& Written();  // by this case, in the tour folder
 
+    QStringList m_expected;
     QTemporaryDir m_jobs;  // where the dispatcher writes (QUILLON_PDF_DIR)
     QByteArray m_oldPdfDir;
 };
