@@ -56,6 +56,13 @@ QImage WithTitleBar(const QImage& client, const QString& title) {
     return framed;
 }
 
+// A box outside SnapBox (recorded by the test double) is one the tour did not mean to cause.
+void FailOnOtherBoxes() {
+    for (const ShownMessage& message : MessageBox::shown())
+        ADD_FAILURE() << "unexpected message box " << message.title.toStdString() << ": "
+                      << message.text.toStdString();
+}
+
 }  // namespace
 
 QString ScreenTour::Folder() {
@@ -132,10 +139,7 @@ void ScreenTour::TearDown() {
             ADD_FAILURE() << file.toStdString() << " was not made: its screen did not open";
     }
     Written().clear();
-    // A box outside SnapBox is one the tour did not mean to cause.
-    for (const ShownMessage& message : MessageBox::shown())
-        ADD_FAILURE() << "unexpected message box " << message.title.toStdString() << ": "
-                      << message.text.toStdString();
+    FailOnOtherBoxes();
     Handlers().clear();
     if (m_oldPdfDir.isNull())
         qunsetenv("QUILLON_PDF_DIR");
@@ -210,6 +214,7 @@ void ScreenTour::Snap(QWidget& screen, const QString& name) {
 void ScreenTour::SnapBox(const QString& name, MsgAnswer answer,
                          const std::function<void()>& action) {
     // The real boxes, as the program shows them: this timer pictures and answers each.
+    FailOnOtherBoxes();
     MessageBox::setTestMode(false);
     int shown = 0;
     QTimer watch;
