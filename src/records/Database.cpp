@@ -5,16 +5,21 @@
 #include "RecordError.h"
 #include "SqliteCase.h"
 
+#include <libpq-fe.h>
 #include <sodium.h>
 #include <sqlite3.h>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QUuid>
+
+#include <cstring>
+#include <memory>
 
 namespace {
 
@@ -257,24 +262,168 @@ QString LastServerError() {
     return t_lastServerError;
 }
 
+}  // namespace Database
+
+namespace {
+
+// A PostgreSQL connection whose server went away (stopped, restarted, the network cut) is
+// opened again before the next action, with the login it was opened with. The password
+// is the one libpq keeps for the life of a connection anyway (PQpass); it is taken from
+// the broken connection and held only until the connection is open again (or closed), in
+// memory of its own that is locked, unreadable between attempts and wiped when freed.
+class HeldPassword {
+public:
+    explicit HeldPassword(const char* password) {
+        m_size = password ? std::strlen(password) : 0;
+        m_bytes = sodium_init() < 0 ? nullptr : static_cast<char*>(sodium_malloc(m_size + 1));
+        if (m_bytes) {
+            std::memcpy(m_bytes, password ? password : "", m_size + 1);
+            sodium_mprotect_noaccess(m_bytes);
+        }
+    }
+    ~HeldPassword() { sodium_free(m_bytes); }
+    HeldPassword(const HeldPassword&) = delete;
+    HeldPassword& operator=(const HeldPassword&) = delete;
+
+    // The password for one attempt (the caller wipes its copy, PasswordCopy).
+    QString Text() const {
+        if (!m_bytes) {
+            return QString();
+        }
+        sodium_mprotect_readonly(m_bytes);
+        QString text = QString::fromUtf8(m_bytes, static_cast<qsizetype>(m_size));
+        sodium_mprotect_noaccess(m_bytes);
+        return text;
+    }
+
+private:
+    char* m_bytes = nullptr;
+    std::size_t m_size = 0;
+};
+
+// Connections of this thread whose server was lost, with the password to open them again.
+thread_local QHash<QString, std::shared_ptr<HeldPassword>> t_lostConnections;
+// Transactions open per connection (Transaction): a connection lost under one is not
+// opened again until it has ended, so that no statement of it runs outside it.
+thread_local QHash<QString, int> t_openTransactions;
+
+const QString kLogSource = QStringLiteral("Database");
+
+PGconn* PostgresHandle(const QSqlDatabase& db) {
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    // Qt names the type by the struct behind libpq's typedef.
+    if (!handle.isValid() || (qstrcmp(handle.typeName(), "pg_conn*") != 0 &&
+                              qstrcmp(handle.typeName(), "PGconn*") != 0)) {
+        return nullptr;
+    }
+    return *static_cast<PGconn* const*>(handle.data());
+}
+
+// Whether the server of an open PostgreSQL connection has gone away: what it sent
+// meanwhile is read without waiting (a server that shuts down says so and closes the
+// connection), then libpq's own state is asked.
+bool ServerLost(const QSqlDatabase& db) {
+    PGconn* connection = PostgresHandle(db);
+    if (!connection) {
+        return false;  // not a server connection, or closed
+    }
+    if (PQstatus(connection) == CONNECTION_OK) {
+        PQconsumeInput(connection);
+    }
+    return PQstatus(connection) == CONNECTION_BAD;
+}
+
+RecordError ServerUnreachable() {
+    return RecordError(QStringLiteral("The Database Server Cannot Be Reached. Nothing Was Changed "
+                                      "By This Action; Try It Again When The Server Is Back."),
+                       RecordFault::ConnectionLost);
+}
+
+// Opens a lost connection again; throws when its server cannot be reached yet (the
+// connection stays lost, to be tried again by the next action).
+void Reopen(const QString& name, QSqlDatabase db) {
+    if (!t_lostConnections.contains(name)) {
+        PGconn* connection = PostgresHandle(db);
+        Log::Write(
+            kLogSource,
+            QStringLiteral("The connection %1 to %2:%3/%4 was lost: %5")
+                .arg(name, db.hostName())
+                .arg(db.port())
+                .arg(db.databaseName(),
+                     connection ? QString::fromLocal8Bit(PQerrorMessage(connection)).trimmed()
+                                : QString()));
+        t_lostConnections.insert(
+            name, std::make_shared<HeldPassword>(connection ? PQpass(connection) : nullptr));
+        db.close();
+    }
+    bool open = false;
+    {
+        const PasswordCopy secret(t_lostConnections.value(name)->Text());
+        db.setPassword(secret.text());
+        open = db.open();
+        db.setPassword(QString());
+    }
+    QSqlQuery session(db);
+    if (open && !session.exec(QStringLiteral("SET standard_conforming_strings = on"))) {
+        open = false;
+    }
+    session = QSqlQuery();
+    if (!open) {
+        Log::Write(kLogSource, QStringLiteral("The connection %1 could not be opened again: %2")
+                                   .arg(name, db.lastError().text().trimmed()));
+        db.close();
+        throw ServerUnreachable();
+    }
+    t_lostConnections.remove(name);
+    Log::Write(kLogSource, QStringLiteral("The connection %1 is open again").arg(name));
+}
+
+}  // namespace
+
+namespace Database {
+
 bool IsOpen(const QString& connectionName) {
     if (!QSqlDatabase::contains(connectionName)) {
         return false;
     }
-    return QSqlDatabase::database(connectionName, false).isOpen();
+    // A connection whose server was lost stays open for its login until it is closed (Qt
+    // calls it closed as soon as libpq finds the server gone).
+    const QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+    return db.isOpen() || t_lostConnections.contains(connectionName) || ServerLost(db);
 }
 
 void CloseConnection(const QString& connectionName) {
+    t_lostConnections.remove(connectionName);
     if (QSqlDatabase::contains(connectionName)) {
         RemoveConnection(connectionName);
     }
 }
 
 QSqlDatabase Connection(const QString& connectionName) {
-    if (!IsOpen(connectionName)) {
+    QSqlDatabase db = QSqlDatabase::contains(connectionName)
+                          ? QSqlDatabase::database(connectionName, false)
+                          : QSqlDatabase();
+    if (db.isValid() && (t_lostConnections.contains(connectionName) || ServerLost(db))) {
+        if (t_openTransactions.value(connectionName) > 0) {
+            // The transaction died with the server: every statement left of it fails.
+            throw ServerUnreachable();
+        }
+        Reopen(connectionName, db);
+    }
+    if (!db.isOpen()) {
         throw RecordError(QStringLiteral("Not Connected To The Database"));
     }
-    return QSqlDatabase::database(connectionName, false);
+    return db;
+}
+
+void TransactionOpened(const QString& connectionName) {
+    ++t_openTransactions[connectionName];
+}
+
+void TransactionClosed(const QString& connectionName) {
+    if (--t_openTransactions[connectionName] <= 0) {
+        t_openTransactions.remove(connectionName);
+    }
 }
 
 QString LocalDataFolder() {

@@ -46,8 +46,16 @@ void CloseConnection(const QString& connectionName);
 // either engine.
 QString LastServerError();
 
-// The open connection of that name; throws RecordError when it is not open.
+// The open connection of that name; throws RecordError when it is not open. A PostgreSQL
+// connection whose server went away (a restart, a cut network) is opened again here, with
+// the login it was opened with, before it is handed out; while the server cannot be
+// reached, or while a transaction that began before is still open on it, it throws
+// RecordError (RecordFault::ConnectionLost) and the next call tries again.
 QSqlDatabase Connection(const QString& connectionName = QString::fromLatin1(DefaultConnection));
+
+// Kept by Transaction: a connection is never opened again under an open transaction.
+void TransactionOpened(const QString& connectionName);
+void TransactionClosed(const QString& connectionName);
 
 // $XDG_DATA_HOME/tolvane (default ~/.local/share/tolvane): where relative embedded
 // database names are looked up.

@@ -38,6 +38,7 @@ Transaction::Transaction(QSqlDatabase db) : m_db(db) {
                                        QStringLiteral("BEGIN"));
     }
     m_open = true;
+    Database::TransactionOpened(m_db.connectionName());
 }
 
 Transaction::~Transaction() {
@@ -48,6 +49,7 @@ Transaction::~Transaction() {
         } else {
             m_db.rollback();
         }
+        Database::TransactionClosed(m_db.connectionName());
     }
 }
 
@@ -63,4 +65,5 @@ void Transaction::Commit() {
                                        error, QStringLiteral("COMMIT"));
     }
     m_open = false;
+    Database::TransactionClosed(m_db.connectionName());
 }

@@ -14,6 +14,7 @@
 #include "Session.h"
 #include "Station.h"
 #include "User.h"
+#include "frmSystemSettings.h"
 
 namespace {
 
@@ -96,9 +97,11 @@ LoginOutcome LoginProcedure::Run(const LoginEntries& entries) {
 
 void LoginProcedure::SaveLastUser(const Values& values) {
     m_settings = std::make_unique<CRegAPI>(OpenSettingsStore());
-    SaveSettingText(*m_settings, QStringLiteral("LastUser"), values.userName);
+    bool saved = SaveSettingText(*m_settings, QStringLiteral("LastUser"), values.userName);
     if (m_session.PlantMode)
-        SaveSettingText(*m_settings, QStringLiteral("Shift"), values.shift);
+        saved = SaveSettingText(*m_settings, QStringLiteral("Shift"), values.shift) && saved;
+    if (!saved)
+        TellSettingsNotSaved(m_messageParent);
 }
 
 bool LoginProcedure::OpenConnection(const Values& values) {

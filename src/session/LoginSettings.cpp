@@ -3,6 +3,20 @@
 #include "Numeric.h"
 #include "Text.h"
 
+#include <QHash>
+
+namespace {
+
+// The values of this run that could not be saved, by value name (letter case ignored, as
+// the store compares names), and whether the operator has been told.
+QHash<QString, QString>& UnsavedValues() {
+    static QHash<QString, QString> values;
+    return values;
+}
+bool s_toldNotSaved = false;
+
+}  // namespace
+
 CRegAPI OpenSettingsStore() {
     CRegAPI store;
     store.SetRootKey(HKEY_CURRENT_USER);
@@ -11,6 +25,9 @@ CRegAPI OpenSettingsStore() {
 }
 
 QString ReadSettingText(const QString& valueName) {
+    const auto unsaved = UnsavedValues().constFind(valueName.toLower());
+    if (unsaved != UnsavedValues().cend())
+        return *unsaved;
     const CRegAPI store = OpenSettingsStore();
     return store.GetSetting(kRegAppName, kRegSection, valueName, QString()).ToText();
 }
@@ -25,16 +42,32 @@ LoginSettings ReadLoginSettings(bool plantMode) {
     return settings;
 }
 
-void SaveSettingText(CRegAPI& store, const QString& valueName, const QString& boxText) {
+bool SaveSettingText(CRegAPI& store, const QString& valueName, const QString& boxText) {
     const QString text = TrimBlanks(boxText);
     const std::optional<std::int32_t> number = NumericToInt32(text);
     std::int32_t valueType = REG_SZ;
     if (number && QString::number(*number) == text)
         valueType = REG_DWORD;
     store.SaveSetting(kRegAppName, kRegSection, valueName, SettingValue(text), valueType);
+    UnsavedValues().remove(valueName.toLower());
+    const bool stored = ReadSettingText(valueName) == text;
+    if (!stored)
+        UnsavedValues().insert(valueName.toLower(), text);
+    return stored;
 }
 
-void SaveSettingText(const QString& valueName, const QString& boxText) {
+bool SaveSettingText(const QString& valueName, const QString& boxText) {
     CRegAPI store = OpenSettingsStore();
-    SaveSettingText(store, valueName, boxText);
+    return SaveSettingText(store, valueName, boxText);
+}
+
+bool TakeSettingsNotSavedNotice() {
+    const bool first = !s_toldNotSaved;
+    s_toldNotSaved = true;
+    return first;
+}
+
+void ForgetUnsavedSettings() {
+    UnsavedValues().clear();
+    s_toldNotSaved = false;
 }

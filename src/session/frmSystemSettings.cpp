@@ -5,6 +5,18 @@
 #include "EventGuard.h"
 #include "FormServices.h"
 #include "LoginSettings.h"
+#include "MessageBox.h"
+
+void TellSettingsNotSaved(QWidget* parent) {
+    if (!TakeSettingsNotSavedNotice())
+        return;
+    MessageBox::Show(QStringLiteral("The Settings Cannot Be Saved In %1.\r\nWhat You Typed Is "
+                                    "Used Until Tolvane Closes; Ask Your System Administrator "
+                                    "To Make The File Writable.")
+                         .arg(CRegAPI::StoreFilePath()),
+                     MsgButtons::Ok, MsgIcon::Exclamation, QStringLiteral("Settings Not Saved"),
+                     parent);
+}
 
 frmSystemSettings::frmSystemSettings(QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::frmSystemSettings>()) {
@@ -27,8 +39,10 @@ void frmSystemSettings::Form_Load() {
 }
 
 void frmSystemSettings::cmdOk_Click() {
-    SaveSettingText(QStringLiteral("Server"), ui->txtServer->text());
-    SaveSettingText(QStringLiteral("Database"), ui->txtDatabase->text());
+    const bool serverSaved = SaveSettingText(QStringLiteral("Server"), ui->txtServer->text());
+    const bool databaseSaved = SaveSettingText(QStringLiteral("Database"), ui->txtDatabase->text());
+    if (!serverSaved || !databaseSaved)
+        TellSettingsNotSaved(this);
     AnswerScreen(kResultConfirmed);
     accept();
 }

@@ -6,6 +6,7 @@
 #include "FileDialog.h"
 #include "FormServices.h"
 #include "LoginProcedure.h"
+#include "LoginSettings.h"
 #include "MultiColumnList.h"
 #include "Platform.h"
 #include "Printers.h"
@@ -44,6 +45,7 @@ void ResetScreenState() {
     ResetScreenParmsTable();
     Session::instance().Reset();
     QDir(QFileInfo(CRegAPI::StoreFilePath()).absolutePath()).removeRecursively();
+    ForgetUnsavedSettings();
 }
 
 void ScreenTest::SetUp() {
