@@ -117,9 +117,6 @@ TEST_P(LoginScreen, ControlsAndCaptions) {
                                                                .arg(TolvaneVersion::Major)
                                                                .arg(TolvaneVersion::Minor)
                                                                .arg(TolvaneVersion::Revision));
-
-    if (const QString folder = qEnvironmentVariable("TOLVANE_SCREENSHOT_DIR"); !folder.isEmpty())
-        m_login->grab().save(folder + QStringLiteral("/frmUserLogin.png"));
 }
 
 TEST_P(LoginScreen, StartUpFillsTheBoxesFromTheStoreAndTheCommandLine) {
