@@ -153,7 +153,10 @@ if [ "$engine" = pg ] || [ "$engine" = both ]; then
     "$TOLVANE_TEST_PGPORT" "$pg_database" "$pg_login" >"$PGSERVICEFILE"
   (umask 077; printf '%s:%s:%s:%s:%s\n' "$TOLVANE_TEST_PGHOST" "$TOLVANE_TEST_PGPORT" \
     "$pg_database" "$pg_login" "$password" >"$PGPASSFILE")
-  [ -n "$started_cluster" ] && echo "(the PostgreSQL cluster runs with fsync, synchronous_commit and full_page_writes off)"
+  echo "PostgreSQL server: $(PGPASSWORD=$TOLVANE_TEST_PGPASSWORD psql -Atq -h "$TOLVANE_TEST_PGHOST" \
+    -p "$TOLVANE_TEST_PGPORT" -U "$TOLVANE_TEST_PGUSER" -d "$pg_database" -c "SELECT 'fsync ' || \
+    current_setting('fsync') || ', synchronous_commit ' || current_setting('synchronous_commit') \
+    || ', full_page_writes ' || current_setting('full_page_writes')")"
   run_stations pg "$server" "$pg_database" "$pg_login" soak || status=1
 fi
 

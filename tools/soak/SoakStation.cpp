@@ -221,16 +221,21 @@ int RunSoakStation(const SoakStationOptions& options) {
     if (!journal.IsOpen())
         return 1;
     MessageBox::setTestMode(true);
-    Station station(options, journal);
-    try {
-        if (!station.LogIn())
-            return 1;
-        station.Run();
-        if (station.Stopped())
-            return 1;
-    } catch (const TolvaneError& error) {
-        journal.Write(QStringLiteral("error"), {{"message", error.message()}, {"fatal", true}});
-        return 1;
+    int status = 0;
+    {
+        Station station(options, journal);
+        try {
+            if (station.LogIn()) {
+                station.Run();
+                status = station.Stopped() ? 1 : 0;
+            } else {
+                status = 1;
+            }
+        } catch (const TolvaneError& error) {
+            journal.Write(QStringLiteral("error"), {{"message", error.message()}, {"fatal", true}});
+            status = 1;
+        }
     }
-    return 0;
+    Database::Disconnect();
+    return status;
 }
