@@ -41,8 +41,6 @@ frmPrintStemList::frmPrintStemList(QWidget* parent)
 frmPrintStemList::~frmPrintStemList() = default;
 
 void frmPrintStemList::Form_Load() {
-    adjustSize();
-    CenterForm(this);
     ScreenParms parms;
     GetScreenParms(parms, 0);
     m_singleGrade = parms.Id2 > 0;
@@ -54,6 +52,9 @@ void frmPrintStemList::Form_Load() {
     m_runId = parms.Id1;
     PopulatePrinters();
     RefreshControls();
+    // Sized once the title is in: a long one wraps and needs the height of its lines.
+    adjustSize();
+    CenterForm(this);
 }
 
 void frmPrintStemList::PopulatePrinters() {

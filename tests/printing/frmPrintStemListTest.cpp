@@ -124,6 +124,21 @@ TEST_P(StemListTest, OpensOnTheTitleWithTheDefaultPrinterAndLeavesNoAnswer) {
     EXPECT_TRUE(ProcessRunner::started().isEmpty());
 }
 
+// A title too long for one line wraps, and the screen is as tall as the wrapped title needs.
+TEST_P(StemListTest, ALongTitleIsShownWhole) {
+    const QString titles[] = {
+        QStringLiteral("Grade L3L-F To Run On 2011/10/03 Shift 1"),
+        QStringLiteral("Stem/Byproduct Grade FWK-STM-11 To Run On 2011/10/03 Shift 1"),
+        QStringLiteral("Stem/Byproduct Grade ") + QString(60, u'W') +
+            QStringLiteral(" To Run On 2011/10/03 Shift 1"),
+    };
+    for (const QString& title : titles) {
+        Open<frmPrintStemList>(Parms(Run(), 0, 0, title));
+        auto* label = Find<QLabel>("lblRunInfo");
+        EXPECT_GE(label->height(), label->heightForWidth(label->width())) << title.toStdString();
+    }
+}
+
 TEST_P(StemListTest, GoIsEnabledOnlyWithAPrinter) {
     struct Case {
         QStringList printers;
