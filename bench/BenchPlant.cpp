@@ -8,6 +8,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <algorithm>
+
 namespace BenchPlant {
 
 void Exec(const QString& sql) {
@@ -23,6 +25,13 @@ int Scalar(const QString& sql) {
         throw RecordError(query.lastError().text());
     }
     return query.value(0).toInt();
+}
+
+double Percentile(std::vector<double> values, double fraction) {
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[static_cast<size_t>(fraction * static_cast<double>(values.size() - 1) + 0.5)];
 }
 
 int RunBenchmarks(int& argc, char** argv) {

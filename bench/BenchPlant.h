@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <vector>
+
 // A plant at scale for the benchmarks, built with set-based inserts on either engine over
 // the record library's connection.
 namespace BenchPlant {
@@ -15,6 +17,9 @@ void Exec(const QString& sql);
 int Scalar(const QString& sql);
 // Rows n = 1..count of a number series, to select from in a set-based insert.
 QString Series(bool postgres, int count);
+
+// The value below which that fraction (0 to 1) of the values lies (nearest rank); 0 for none.
+double Percentile(std::vector<double> values, double fraction);
 
 // Runs the benchmarks registered so far with the command line's options and shuts the
 // library down; a RecordError ends the run with its message. Returns the exit status.

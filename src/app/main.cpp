@@ -6,7 +6,37 @@
 #include <QApplication>
 #include <QIcon>
 
+#include <cstdio>
 #include <memory>
+
+namespace {
+
+// With TOLVANE_STARTUP_PROBE set, the program ends once the login window has painted for
+// the first time, after printing "login window shown" on standard output: the start-up
+// benchmark (bench/LoginBench.cpp) times a start by it.
+class StartupProbe : public QObject {
+public:
+    explicit StartupProbe(QWidget* window) : QObject(window) { window->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            // Queued: the paint this event starts is finished first.
+            QMetaObject::invokeMethod(
+                qApp,
+                [] {
+                    std::fputs("login window shown\n", stdout);
+                    std::fflush(stdout);
+                    QCoreApplication::exit(0);
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -33,6 +63,8 @@ int main(int argc, char** argv) {
                          [] { QCoreApplication::exit(0); });
         board->show();
     });
+    if (qEnvironmentVariableIsSet("TOLVANE_STARTUP_PROBE"))
+        new StartupProbe(&login);  // owned by the window
     login.show();
     return QApplication::exec();
 }

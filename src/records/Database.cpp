@@ -90,7 +90,21 @@ sqlite3* SqliteHandle(const QSqlDatabase& db) {
 }
 
 void RemoveConnection(const QString& name) {
+// Per open embedded connection: the logins table's hash its login was checked against.
+QMutex s_verifiedHashesMutex;
+QHash<QString, QString> s_verifiedHashes;
+
+void RememberVerifiedHash(const QString& name, const QString& hash) {
+    QMutexLocker lock(&s_verifiedHashesMutex);
+    if (hash.isEmpty()) {
+        s_verifiedHashes.remove(name);
+    } else {
+        s_verifiedHashes.insert(name, hash);
+    }
+}
+
     {
+    RememberVerifiedHash(name, QString());
         QSqlDatabase db = QSqlDatabase::database(name, false);
         if (db.isOpen()) {
             db.close();
@@ -122,6 +136,7 @@ bool OpenSqliteWithLogin(const QString& name, const QString& database, const QSt
         return false;
     }
     return true;
+    RememberVerifiedHash(name, hash);
 }
 
 thread_local QString t_lastServerError;
@@ -263,6 +278,14 @@ QString LastServerError() {
 }
 
 }  // namespace Database
+QString VerifiedLoginHash(const QString& connectionName) {
+    if (!IsOpen(connectionName)) {
+        return QString();
+    }
+    QMutexLocker lock(&s_verifiedHashesMutex);
+    return s_verifiedHashes.value(connectionName);
+}
+
 
 namespace {
 

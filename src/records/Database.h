@@ -46,6 +46,13 @@ void CloseConnection(const QString& connectionName);
 // either engine.
 QString LastServerError();
 
+// The Argon2id hash (of the embedded file's logins table) that the login of that open
+// connection was checked against when it opened; empty for a PostgreSQL connection (the
+// server checked the password) and for a file opened without a login (OpenSqliteFile).
+// Whoever needs to know whether the login's password matches a stored hash compares the
+// texts with it instead of hashing the password a second time.
+QString VerifiedLoginHash(const QString& connectionName = QString::fromLatin1(DefaultConnection));
+
 // The open connection of that name; throws RecordError when it is not open. A PostgreSQL
 // connection whose server went away (a restart, a cut network) is opened again here, with
 // the login it was opened with, before it is handed out; while the server cannot be

@@ -5,6 +5,8 @@
 #include <sodium.h>
 #include <QByteArray>
 
+#include <atomic>
+
 namespace {
 
 void EnsureSodium() {
@@ -29,6 +31,8 @@ private:
     QByteArray m_bytes;
 };
 
+std::atomic<long long> s_computations{0};
+
 bool CheapLimits() {
     return qgetenv("TOLVANE_PWHASH_LIMITS") == "min";
 }
@@ -45,6 +49,7 @@ QString Hash(const QString& plain) {
     const unsigned long long ops =
         cheap ? crypto_pwhash_OPSLIMIT_MIN : crypto_pwhash_OPSLIMIT_INTERACTIVE;
     const size_t mem = cheap ? crypto_pwhash_MEMLIMIT_MIN : crypto_pwhash_MEMLIMIT_INTERACTIVE;
+    ++s_computations;
     if (crypto_pwhash_str(out, secret.data(), secret.size(), ops, mem) != 0) {
         throw RecordError(QStringLiteral("The Password Could Not Be Hashed (Out Of Memory)"));
     }
@@ -58,7 +63,12 @@ bool Verify(const QString& storedHash, const QString& plain) {
         return false;
     }
     SecretBytes secret(plain);
+    ++s_computations;
     return crypto_pwhash_str_verify(hash.constData(), secret.data(), secret.size()) == 0;
+}
+
+long long Computations() {
+    return s_computations.load();
 }
 
 }  // namespace PasswordHash

@@ -14,4 +14,8 @@ QString Hash(const QString& plain);
 // Whether the plain password matches the stored hash; false for an empty or broken hash.
 bool Verify(const QString& storedHash, const QString& plain);
 
+// How many Argon2id computations (a Hash, or a Verify that reached the hash) this process
+// has made: each costs the full hashing time, so a login is held to one.
+long long Computations();
+
 }  // namespace PasswordHash

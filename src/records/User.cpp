@@ -8,6 +8,10 @@ void User::SetPassword(const QString& plain) {
     SetField("Password", PasswordHash::Hash(plain));
 }
 
+void User::SetPasswordHash(const QString& hash) {
+    SetField("Password", hash);
+}
+
 bool User::PasswordEquals(const QString& plain) const {
     return PasswordHash::Verify(Password(), plain);
 }

@@ -22,6 +22,9 @@ public:
     // The stored hash (never the password itself).
     QString Password() const { return TextField("Password"); }
     void SetPassword(const QString& plain);
+    // Stores a hash that PasswordHash::Hash made (one already checked against the
+    // password, such as the login's) as it is: no second hash computation.
+    void SetPasswordHash(const QString& hash);
     bool PasswordEquals(const QString& plain) const;
 
     // Whether the current user holds the named right: NotHeld also for no current user,

@@ -3,8 +3,8 @@
 #include "Beep.h"
 #include "CRegAPI.h"
 #include "CommandLine.h"
-#include "Company.h"
 #include "Criteria.h"
+#include "Database.h"
 #include "FormServices.h"
 #include "LoginSettings.h"
 #include "MessageBox.h"
@@ -105,15 +105,16 @@ void LoginProcedure::SaveLastUser(const Values& values) {
 }
 
 bool LoginProcedure::OpenConnection(const Values& values) {
+    // The connection is the program's one connection: it is opened (and the login checked)
+    // once, and every record class made from now on works on it.
     m_prizedCase = std::make_unique<PrizedCase>();
     m_prizedCase->Connect(values.server, values.database, values.userName, values.password);
-    Company company;
-    company.Connect(values.server, values.database, values.userName, values.password);
     m_session.ReplaceUser();
-    return company.IsConnected();
+    return m_prizedCase->IsConnected();
 }
 
 bool LoginProcedure::CheckUser(const Values& values) {
+    m_userForThisRun = false;
     User& user = *m_session.CurrentUser();
     user.LoadWhere(UserCriteria(values.userName), 0);
     user.MoveFirst();
@@ -123,15 +124,33 @@ bool LoginProcedure::CheckUser(const Values& values) {
         user.AddNew();
         user.SetAdministratorFlag(QStringLiteral("Y"));
         user.SetActiveFlag(QStringLiteral("Y"));
-        user.SetPassword(values.password);
+        const QString loginHash = Database::VerifiedLoginHash();
+        if (loginHash.isEmpty())
+            user.SetPassword(values.password);
+        else
+            user.SetPasswordHash(loginHash);
         user.SetUserName(SystemAdministratorName);
+        m_userForThisRun = true;
     }
     return !user.EndOfSet() && user.ActiveFlag() == QLatin1String("Y");
 }
 
 void LoginProcedure::KeepPassword(const QString& password) {
     // The user record holds (as a hash) the password that last opened the connection.
+    if (m_userForThisRun)
+        return;  // made from that password just now, and never saved
     User& user = *m_session.CurrentUser();
+    // The embedded file has just checked the password against its login's hash: the record
+    // takes that very hash, so a login computes Argon2id once. A server checks the
+    // password itself; then the record's own hash is the one checked here.
+    const QString loginHash = Database::VerifiedLoginHash();
+    if (!loginHash.isEmpty()) {
+        if (user.Password() != loginHash) {
+            user.SetPasswordHash(loginHash);
+            user.Save();
+        }
+        return;
+    }
     if (!user.PasswordEquals(password)) {
         user.SetPassword(password);
         user.Save();

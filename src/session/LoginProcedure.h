@@ -72,4 +72,5 @@ private:
     QWidget* m_messageParent;
     std::unique_ptr<CRegAPI> m_settings;
     std::unique_ptr<PrizedCase> m_prizedCase;
+    bool m_userForThisRun = false;  // the database administrator's user, not stored
 };

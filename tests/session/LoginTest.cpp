@@ -6,6 +6,7 @@
 #include "LoginProcedure.h"
 #include "LoginSettings.h"
 #include "MessageBox.h"
+#include "PasswordHash.h"
 #include "Permissions.h"
 #include "Platform.h"
 #include "ScreenTest.h"
@@ -269,6 +270,42 @@ TEST_P(LoginTest, TheUserRecordKeepsThePasswordThatLastOpenedTheConnection) {
             .toString();
     EXPECT_FALSE(column.contains(QStringLiteral("new-one")));
     EXPECT_FALSE(column.isEmpty());
+}
+
+TEST_P(LoginTest, ALoginComputesArgon2idOnceAndRepeatsNoPasswordCheck) {
+    // The embedded file checks the password against its login's hash once, and the user
+    // record takes that hash; a server checks the password itself, and the record's hash
+    // is checked once (and made anew only when the password changed since).
+    const bool server = GetParam() == TestEngine::Postgres;
+    struct Case {
+        const char* label;
+        QString userName;
+        QString password;
+        int computations;
+    };
+    AddUser(N("alice"), QStringLiteral("s3cret"));
+    AddUser(N("bob"), QStringLiteral("new-one"), "Y", QStringLiteral("old-one"));
+    AddUser(QStringLiteral("sa"), QStringLiteral("Adm1n"), QString());
+    const Case cases[] = {
+        {"first login", N("alice"), QStringLiteral("s3cret"), 1},
+        {"next login", N("alice"), QStringLiteral("s3cret"), 1},
+        {"password changed since the record's hash", N("bob"), QStringLiteral("new-one"),
+         server ? 2 : 1},
+        {"same password again", N("bob"), QStringLiteral("new-one"), 1},
+        {"administrator without a user record", QStringLiteral("sa"), QStringLiteral("Adm1n"), 1},
+        {"refused password", N("alice"), QStringLiteral("wrong"), server ? 0 : 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Screen();
+        const long long before = PasswordHash::Computations();
+        Login(c.userName, c.password);
+        EXPECT_EQ(PasswordHash::Computations() - before, c.computations);
+    }
+    ASSERT_TRUE(db->ConnectAsAdmin());  // the refused login left no connection
+    User stored;
+    stored.LoadWhere(UserCriteria(N("bob")));
+    EXPECT_TRUE(stored.PasswordEquals(QStringLiteral("new-one")));
 }
 
 TEST_P(LoginTest, TheStationIsFoundByTheCommandLineCode) {
