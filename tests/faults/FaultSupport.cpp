@@ -60,7 +60,9 @@ OwnPgCluster::OwnPgCluster() {
                                          QRegularExpression::MultilineOption);
     for (auto it = line.globalMatch(exports); it.hasNext();) {
         const auto match = it.next();
-        qputenv(match.captured(1).toLatin1().constData(), match.captured(2).toUtf8());
+        const QByteArray name = match.captured(1).toLatin1();
+        m_oldEnvironment.insert(name, qgetenv(name.constData()));
+        qputenv(name.constData(), match.captured(2).toUtf8());
     }
     m_dir = qEnvironmentVariable("TOLVANE_TEST_PGDIR");
     m_port = qEnvironmentVariable("TOLVANE_TEST_PGPORT");
@@ -76,6 +78,12 @@ OwnPgCluster::~OwnPgCluster() {
         Shell(Quoted(qEnvironmentVariable("TOLVANE_SOURCE_DIR") +
                      QStringLiteral("/scripts/pg-cluster.sh")) +
               QStringLiteral(" stop ") + Quoted(m_dir));
+    }
+    for (auto it = m_oldEnvironment.cbegin(); it != m_oldEnvironment.cend(); ++it) {
+        if (it.value().isEmpty())
+            qunsetenv(it.key().constData());
+        else
+            qputenv(it.key().constData(), it.value());
     }
 }
 

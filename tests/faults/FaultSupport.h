@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -13,7 +15,8 @@ class QProcess;
 
 // A PostgreSQL cluster of the test's own (scripts/pg-cluster.sh start), which the test may
 // stop and start again; the TOLVANE_TEST_PG* variables name it while it exists, so that
-// the test's databases are made on it. Thrown away (scripts/pg-cluster.sh stop) at the end.
+// the test's databases are made on it. Thrown away (scripts/pg-cluster.sh stop) at the end,
+// when the variables are put back as they were.
 class OwnPgCluster {
 public:
     OwnPgCluster();
@@ -43,6 +46,7 @@ private:
     QString m_password;
     bool m_started = false;
     bool m_running = false;
+    QHash<QByteArray, QByteArray> m_oldEnvironment;  // the TOLVANE_TEST_PG* set before
     std::unique_ptr<QProcess> m_stopper;
 };
 
