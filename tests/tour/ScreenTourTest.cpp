@@ -320,13 +320,22 @@ TEST_P(ScreenTour, LabelDesigner) {
 INSTANTIATE_ON_SQLITE(ScreenTour);
 INSTANTIATE_ON_SQLITE(ScanTour);
 
-// The tour's check for an empty picture, on pictures that are not what a screen shows.
+// The tour's check for an empty picture, on pictures that are not what a screen shows or of a
+// screen that cuts its text off.
 TEST(ScreenTourCheck, APictureThatShowsNoScreenIsEmpty) {
     QWidget bare;
     QWidget screen;
     QLabel label(QStringLiteral("Grade Code:"), &screen);
     screen.resize(300, 120);
     screen.show();
+    // A wrapped text given the height of one line.
+    QWidget cut;
+    QLabel wrapped(QStringLiteral("Stem/Byproduct Grade FWK-STM-11 To Run On 2011/10/03 Shift 1"),
+                   &cut);
+    wrapped.setWordWrap(true);
+    wrapped.setGeometry(0, 0, 120, wrapped.fontMetrics().height());
+    cut.resize(300, 120);
+    cut.show();
     QImage drawn(300, 120, QImage::Format_RGB32);
     drawn.fill(Qt::white);
     drawn.setPixel(150, 60, qRgb(0, 0, 0));
@@ -343,6 +352,7 @@ TEST(ScreenTourCheck, APictureThatShowsNoScreenIsEmpty) {
         {"a sliver", screen, drawn.copy(0, 0, 300, 20), true},
         {"a single colour", screen, plain, true},
         {"a window without controls", bare, drawn, true},
+        {"a wrapped text cut off", cut, cut.grab().toImage(), true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(!ScreenTour::EmptyReason(c.widget, c.picture).isEmpty(), c.empty) << c.what;

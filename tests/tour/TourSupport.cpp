@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
 #include <QSignalSpy>
@@ -102,6 +103,14 @@ QString ScreenTour::EmptyReason(const QWidget& screen, const QImage& picture) {
                                    [](const QWidget* child) { return child->isVisible(); });
     if (!shown)
         return QStringLiteral("the screen shows no control");
+    for (const QLabel* label : screen.findChildren<QLabel*>()) {
+        if (label->isVisible() && label->wordWrap() &&
+            label->height() < label->heightForWidth(label->width()))
+            return QStringLiteral("the text of %1 is cut: %2 of %3 pixels high")
+                .arg(label->objectName())
+                .arg(label->height())
+                .arg(label->heightForWidth(label->width()));
+    }
     return {};
 }
 

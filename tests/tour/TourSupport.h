@@ -24,7 +24,8 @@ public:
     static QString Folder();
 
     // Why a picture of a screen is no picture of it (empty when it is one): too small, a
-    // single colour, or a screen without a visible control.
+    // single colour, a screen without a visible control, or one that cuts off a wrapped text
+    // (a label lower than its lines).
     static QString EmptyReason(const QWidget& screen, const QImage& picture);
 
 protected:
