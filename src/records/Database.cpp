@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -20,6 +21,8 @@
 
 #include <cstring>
 #include <memory>
+
+#include <unistd.h>
 
 namespace {
 
@@ -89,7 +92,6 @@ sqlite3* SqliteHandle(const QSqlDatabase& db) {
     return *static_cast<sqlite3* const*>(handle.data());
 }
 
-void RemoveConnection(const QString& name) {
 // Per open embedded connection: the logins table's hash its login was checked against.
 QMutex s_verifiedHashesMutex;
 QHash<QString, QString> s_verifiedHashes;
@@ -103,8 +105,9 @@ void RememberVerifiedHash(const QString& name, const QString& hash) {
     }
 }
 
-    {
+void RemoveConnection(const QString& name) {
     RememberVerifiedHash(name, QString());
+    {
         QSqlDatabase db = QSqlDatabase::database(name, false);
         if (db.isOpen()) {
             db.close();
@@ -135,8 +138,8 @@ bool OpenSqliteWithLogin(const QString& name, const QString& database, const QSt
         RemoveConnection(name);
         return false;
     }
-    return true;
     RememberVerifiedHash(name, hash);
+    return true;
 }
 
 thread_local QString t_lastServerError;
@@ -277,7 +280,6 @@ QString LastServerError() {
     return t_lastServerError;
 }
 
-}  // namespace Database
 QString VerifiedLoginHash(const QString& connectionName) {
     if (!IsOpen(connectionName)) {
         return QString();
@@ -286,6 +288,7 @@ QString VerifiedLoginHash(const QString& connectionName) {
     return s_verifiedHashes.value(connectionName);
 }
 
+}  // namespace Database
 
 namespace {
 
@@ -401,6 +404,35 @@ void Reopen(const QString& name, QSqlDatabase db) {
     Log::Write(kLogSource, QStringLiteral("The connection %1 is open again").arg(name));
 }
 
+// An embedded file that was read-only when its connection opened gives a connection that
+// only reads (SQLite falls back to reading) for as long as it stays open, even once the
+// file can be written again.
+bool ReadOnlyFileNowWritable(const QSqlDatabase& db) {
+    sqlite3* handle = SqliteHandle(db);
+    return handle && sqlite3_db_readonly(handle, "main") == 1 &&
+           ::access(QFile::encodeName(db.databaseName()).constData(), W_OK) == 0;
+}
+
+void ReopenFile(const QString& name, QSqlDatabase db) {
+    db.close();
+    if (db.open()) {
+        try {
+            Database::RegisterSqliteFunctions(db);
+            Log::Write(kLogSource, QStringLiteral("The connection %1 to %2 was opened again for "
+                                                  "writing")
+                                       .arg(name, db.databaseName()));
+            return;
+        } catch (const RecordError&) {
+            db.close();
+        }
+    }
+    Log::Write(kLogSource, QStringLiteral("The connection %1 to %2 could not be opened again: %3")
+                               .arg(name, db.databaseName(), db.lastError().text().trimmed()));
+    throw RecordError(
+        QStringLiteral("The Database File %1 Cannot Be Opened Again").arg(db.databaseName()),
+        RecordFault::ReadOnly);
+}
+
 }  // namespace
 
 namespace Database {
@@ -432,6 +464,9 @@ QSqlDatabase Connection(const QString& connectionName) {
             throw ServerUnreachable();
         }
         Reopen(connectionName, db);
+    } else if (db.isOpen() && t_openTransactions.value(connectionName) == 0 &&
+               ReadOnlyFileNowWritable(db)) {
+        ReopenFile(connectionName, db);
     }
     if (!db.isOpen()) {
         throw RecordError(QStringLiteral("Not Connected To The Database"));

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QSqlQuery>
 
+#include <memory>
+
 namespace {
 
 // The embedded database file on a disk that fills up, or made read-only, while the board
@@ -71,6 +73,47 @@ TEST_P(FileFault, APrintAfterTheFileWasMadeReadOnlyCompletes) {
     });
     EXPECT_EQ(Pdfs().size(), 1);
     Database::Disconnect();
+}
+
+// A file that could not be written when the station connected (its folder mounted
+// read-only while another program had it open): the station reads, but a print says the
+// database cannot be written and creates nothing; once the file is writable again the next
+// print works, without a new login.
+TEST_P(FileFault, APrintOnAFileThatWasReadOnlyAtLoginWorksOnceItIsWritable) {
+    QTemporaryDir folder;
+    QSqlQuery(db->Admin()).exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    const QString file = QDir(folder.path()).filePath(QStringLiteral("plant.db"));
+    ASSERT_TRUE(QFile::copy(db->Name(), file));
+    {
+        // Another program holding the file open keeps its shared-memory files in place.
+        QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "holder");
+        holder.setDatabaseName(file);
+        ASSERT_TRUE(holder.open());
+        ASSERT_TRUE(QSqlQuery(holder).exec(QStringLiteral("SELECT COUNT(*) FROM grade")));
+        auto readOnly = std::make_unique<ReadOnlyFolder>(folder.path());
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+        ASSERT_TRUE(Database::Connect(QString::fromLatin1(Database::LocalServer), file,
+                                      db->AdminUser(), db->AdminPassword()));
+        Session::instance().LabelDataSource = file;
+        frmPrintMain& board = Board();
+        OnPrintScreen(board, [&](frmPrintParms& screen) {
+            Print(screen, 20);
+            ASSERT_EQ(MessageBox::shown().size(), 1);
+            EXPECT_TRUE(LastMessage().text.contains("cannot be written"))
+                << LastMessage().text.toStdString();
+            EXPECT_EQ(CasesPrinted(file), 0);
+
+            readOnly.reset();
+            QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+            Print(screen, 20);
+            EXPECT_EQ(MessageBox::shown().size(), 1) << LastMessage().text.toStdString();
+        });
+        EXPECT_EQ(CasesPrinted(file), 20);
+        EXPECT_EQ(Pdfs().size(), 1);
+        Database::Disconnect();
+        holder.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("holder"));
 }
 
 INSTANTIATE_ON_SQLITE(FileFault);
