@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -407,9 +408,15 @@ void Reopen(const QString& name, QSqlDatabase db) {
 // An embedded file that was read-only when its connection opened gives a connection that
 // only reads (SQLite falls back to reading) for as long as it stays open, even once the
 // file can be written again.
-bool ReadOnlyFileNowWritable(const QSqlDatabase& db) {
+// Connections opened again that still only read (the system says the file is writable,
+// SQLite does not): not tried again until they are closed.
+thread_local QSet<QString> t_staysReadOnly;
+
+bool ReadOnlyFileNowWritable(const QString& name, const QSqlDatabase& db) {
     sqlite3* handle = SqliteHandle(db);
     return handle && sqlite3_db_readonly(handle, "main") == 1 &&
+           !db.connectOptions().contains(QStringLiteral("QSQLITE_OPEN_READONLY")) &&
+           !t_staysReadOnly.contains(name) &&
            ::access(QFile::encodeName(db.databaseName()).constData(), W_OK) == 0;
 }
 
@@ -418,6 +425,10 @@ void ReopenFile(const QString& name, QSqlDatabase db) {
     if (db.open()) {
         try {
             Database::RegisterSqliteFunctions(db);
+            sqlite3* handle = SqliteHandle(db);
+            if (handle && sqlite3_db_readonly(handle, "main") == 1) {
+                t_staysReadOnly.insert(name);
+            }
             Log::Write(kLogSource, QStringLiteral("The connection %1 to %2 was opened again for "
                                                   "writing")
                                        .arg(name, db.databaseName()));
@@ -449,6 +460,7 @@ bool IsOpen(const QString& connectionName) {
 
 void CloseConnection(const QString& connectionName) {
     t_lostConnections.remove(connectionName);
+    t_staysReadOnly.remove(connectionName);
     if (QSqlDatabase::contains(connectionName)) {
         RemoveConnection(connectionName);
     }
@@ -465,7 +477,7 @@ QSqlDatabase Connection(const QString& connectionName) {
         }
         Reopen(connectionName, db);
     } else if (db.isOpen() && t_openTransactions.value(connectionName) == 0 &&
-               ReadOnlyFileNowWritable(db)) {
+               ReadOnlyFileNowWritable(connectionName, db)) {
         ReopenFile(connectionName, db);
     }
     if (!db.isOpen()) {
