@@ -1,11 +1,17 @@
 // Case creation and scan look-ups of the record library, beside each engine's raw bulk path.
 //
-//   CreateCases/<engine>   PrizedCase::CreateCases of 100,000 cases (one statement)
+//   CreateCases/<engine>   PrizedCase::CreateCases of 100,000 cases
+//   CreateCases/Sqlite/999999   the same for the most cases one print can ask for
+//                          (SQLite counter with_checkpoint_ms: until the log checkpoint
+//                          that the creation handed to its worker thread has run too)
 //   RawInsert/Sqlite       the same rows by a prepared sqlite3 insert in one transaction
-//   Copy/Postgres          the same rows by COPY FROM STDIN (libpq)
+//   Copy/Postgres          the same rows by COPY FROM STDIN (libpq), committed
 //   ScanLookups/<engine>   the five look-ups of one scan verification, at plant scale
 //                          (1,000,000 cases, 20,000 grades)
-// PostgreSQL runs need the TOLVANE_TEST_PG* variables (scripts/bench.sh starts a server).
+// PostgreSQL runs need the TOLVANE_TEST_PG* variables (scripts/bench.sh starts a server);
+// their label names the server's durability settings (fsync, synchronous_commit,
+// full_page_writes), read from the server itself. The SQLite file keeps its own durable
+// settings (write-ahead log, synchronous commit) in every run.
 #include "BenchPlant.h"
 #include "Company.h"
 #include "Container.h"
@@ -18,16 +24,19 @@
 #include "RecordError.h"
 #include "Schema.h"
 #include "TestDatabase.h"
+#include "WalCheckpoint.h"
 
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -74,23 +83,55 @@ bool SkipPostgres(benchmark::State& state, bool postgres) {
     return false;
 }
 
-void CreateCases(benchmark::State& state, bool postgres) {
+// What the server of the connection does at a commit, for the figure's label.
+std::string Durability() {
+    QSqlQuery query(Database::Connection());
+    query.exec(
+        QStringLiteral("SELECT current_setting('fsync'), current_setting('synchronous_commit'), "
+                       "current_setting('full_page_writes')"));
+    if (!query.next()) {
+        return "durability unknown";
+    }
+    const QString fsync = query.value(0).toString();
+    const QString synchronous = query.value(1).toString();
+    const QString pageWrites = query.value(2).toString();
+    const bool on = fsync == QLatin1String("on") && synchronous != QLatin1String("off") &&
+                    pageWrites == QLatin1String("on");
+    return QStringLiteral("durability %1 (fsync=%2 synchronous_commit=%3 full_page_writes=%4)")
+        .arg(on ? QStringLiteral("on") : QStringLiteral("off"), fsync, synchronous, pageWrites)
+        .toStdString();
+}
+
+void CreateCases(benchmark::State& state, bool postgres, int howMany) {
     if (SkipPostgres(state, postgres)) {
         return;
     }
     const auto db = FreshDatabase(postgres);
     const int grade = AddGrade();
+    if (postgres) {
+        state.SetLabel(Durability());
+    }
     PrizedCase cases;
+    std::vector<double> checkpointed;
     for (auto _ : state) {
-        const int created = cases.CreateCases(grade, 1, CaseCount, 1, 1, 1, QDate(2010, 6, 1));
+        QElapsedTimer timer;
+        timer.start();
+        const int created = cases.CreateCases(grade, 1, howMany, 1, 1, 1, QDate(2010, 6, 1));
         state.PauseTiming();
-        if (created != CaseCount) {
+        // Until the log checkpoint that the creation handed to the worker has run too.
+        WalCheckpoint::WaitUntilIdle();
+        checkpointed.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        if (created != howMany) {
             state.SkipWithError("not every case was created");
         }
         Exec(QStringLiteral("DELETE FROM container"));
+        WalCheckpoint::WaitUntilIdle();
         state.ResumeTiming();
     }
-    state.SetItemsProcessed(state.iterations() * CaseCount);
+    if (!postgres) {
+        state.counters["with_checkpoint_ms"] = BenchPlant::Percentile(checkpointed, 0.5);
+    }
+    state.SetItemsProcessed(state.iterations() * howMany);
 }
 
 void RawInsertSqlite(benchmark::State& state) {
@@ -131,6 +172,7 @@ void CopyPostgres(benchmark::State& state) {
     }
     const auto db = FreshDatabase(true);
     const int grade = AddGrade();
+    state.SetLabel(Durability());
     PGconn* conn = PQconnectdb(PgConnInfo(*db).constData());
     if (PQstatus(conn) != CONNECTION_OK) {
         state.SkipWithError("libpq cannot connect");
@@ -208,16 +250,21 @@ void ScanLookups(benchmark::State& state, bool postgres) {
 
 }  // namespace
 
-BENCHMARK_CAPTURE(CreateCases, Sqlite, false)
+BENCHMARK_CAPTURE(CreateCases, Sqlite, false, CaseCount)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(CreateCases, Sqlite999999, false, PrizedCase::MaxCaseNumber)
+    ->Name("CreateCases/Sqlite/999999")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
     ->UseRealTime();
 BENCHMARK(RawInsertSqlite)
     ->Name("RawInsert/Sqlite")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5)
     ->UseRealTime();
-BENCHMARK_CAPTURE(CreateCases, Postgres, true)
+BENCHMARK_CAPTURE(CreateCases, Postgres, true, CaseCount)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5)
     ->UseRealTime();

@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
-# Starts or stops a throwaway PostgreSQL cluster for the tests.
+# Starts or stops a throwaway PostgreSQL cluster for the tests and benchmarks.
 #   eval "$(scripts/pg-cluster.sh start)"   prints the exports the tests read
+#   eval "$(scripts/pg-cluster.sh start --durable)"
 #   scripts/pg-cluster.sh stop DIR
 # The cluster lives in a temporary folder, listens on a free loopback port, runs as an
 # unprivileged user (postgres when started as root) and asks for scram passwords on TCP.
+# By default it runs without durability (fsync, synchronous_commit and full_page_writes
+# off: a commit does not wait for the disk), which the test suite does not need; with
+# --durable it keeps PostgreSQL's own durable settings (all three on), as a plant's server
+# does, for benchmark figures that stand for one. TOLVANE_TEST_PGDURABLE tells which.
 set -euo pipefail
 
 PGBIN=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
@@ -23,6 +28,13 @@ free_port() {
 
 case "${1:-}" in
 start)
+  durability="-c fsync=off -c synchronous_commit=off -c full_page_writes=off"
+  durable=0
+  case "${2:-}" in
+  "") ;;
+  --durable) durability="-c fsync=on -c synchronous_commit=on -c full_page_writes=on"; durable=1 ;;
+  *) echo "usage: $0 start [--durable] | stop DIR" >&2; exit 2 ;;
+  esac
   dir=$(mktemp -d /tmp/tolvane-pg.XXXXXX)
   chmod 755 "$dir"
   [ "$(id -u)" -eq 0 ] && chown postgres: "$dir"
@@ -32,13 +44,14 @@ start)
     --auth-local=trust --auth-host=scram-sha-256 -E UTF8 --locale=C.UTF-8 >"$dir/initdb.log" 2>&1
   port=$(free_port)
   as_owner "$PGBIN/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w \
-    -o "-p $port -k $dir -c listen_addresses=127.0.0.1 -c fsync=off -c synchronous_commit=off -c full_page_writes=off" \
+    -o "-p $port -k $dir -c listen_addresses=127.0.0.1 $durability" \
     start >/dev/null
   echo "export TOLVANE_TEST_PGHOST=127.0.0.1"
   echo "export TOLVANE_TEST_PGPORT=$port"
   echo "export TOLVANE_TEST_PGUSER=tolvane_test"
   echo "export TOLVANE_TEST_PGPASSWORD=$password"
   echo "export TOLVANE_TEST_PGDIR=$dir"
+  echo "export TOLVANE_TEST_PGDURABLE=$durable"
   ;;
 stop)
   dir=${2:?cluster folder}
@@ -46,5 +59,5 @@ stop)
   rm -rf "$dir"
   ;;
 *)
-  echo "usage: $0 start | stop DIR" >&2; exit 2 ;;
+  echo "usage: $0 start [--durable] | stop DIR" >&2; exit 2 ;;
 esac

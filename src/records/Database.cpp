@@ -4,6 +4,7 @@
 #include "PasswordHash.h"
 #include "RecordError.h"
 #include "SqliteCase.h"
+#include "WalCheckpoint.h"
 
 #include <libpq-fe.h>
 #include <sodium.h>
@@ -524,6 +525,7 @@ QSqlDatabase OpenSqliteFile(const QString& path, const QString& connectionName) 
     }
     try {
         RegisterSqliteFunctions(db);
+        WalCheckpoint::HandOver(db);
     } catch (const RecordError&) {
         db.close();
     }

@@ -60,6 +60,34 @@ int PrizedCase::CreateStageCases(int stageId, int stationId, int startCase, int 
     return CreateRange(range);
 }
 
+bool PrizedCase::AnyCaseIn(int gradeId, int firstCase, qint64 lastCase) const {
+    return RunScalar(QStringLiteral("SELECT 1 FROM container WHERE GradeId = ? AND "
+                                    "ContainerNumber BETWEEN ? AND ? LIMIT 1"),
+                     {gradeId, firstCase, lastCase})
+        .isValid();
+}
+
+int PrizedCase::InsertNewRange(const QString& insert, const QString& skippingExisting) const {
+    // The plain INSERT writes each row once; the ON CONFLICT form first looks each row up
+    // in the unique index and logs a second record for it, about a third more work. Should
+    // another station write a case of the range meanwhile, the plain INSERT fails as a
+    // whole: it is undone back to the savepoint and the ON CONFLICT form skips that case.
+    Run(QStringLiteral("SAVEPOINT create_range"));
+    QSqlQuery plain(Db());
+    if (plain.exec(insert)) {
+        const int created = plain.numRowsAffected();
+        plain.finish();
+        Run(QStringLiteral("RELEASE SAVEPOINT create_range"));
+        return created;
+    }
+    plain.finish();
+    Run(QStringLiteral("ROLLBACK TO SAVEPOINT create_range"));
+    QSqlQuery query = Run(skippingExisting);
+    const int created = query.numRowsAffected();
+    query.finish();
+    return created;
+}
+
 int PrizedCase::CreateRange(Range range) {
     if (range.howMany < 0) {
         throw RecordError(
@@ -135,27 +163,44 @@ int PrizedCase::CreateRange(Range range) {
         "ContainerNumber, GradeId, CompanyId, GrowingYear, ContainerProfileId, GrossWeight, "
         "TareWeight, NetWeight, AdjustedNetWeight, ContainerStatus, StationId, "
         "PrizedHeaderStageId, Copies, DatePacked, DeletedFlag, CreatedTime");
-    // The numbers of the range: generate_series on PostgreSQL, a recursive WITH on SQLite.
+    // The numbers of the range, in ascending order (each index is appended to): on
+    // PostgreSQL generate_series; on SQLite start + 1000 a + b over two scans of one
+    // materialized table of 0 to 999, several times cheaper than a recursive WITH that
+    // counts one by one.
+    const bool postgres = Engine() == SqlEngine::Postgres;
+    const int lastOffset = range.howMany - 1;
     QString with;
-    QString numbers = QStringLiteral("series");
-    if (Engine() == SqlEngine::Postgres) {
+    QString number = QStringLiteral("n");
+    QString numbers;
+    QString bounds;
+    if (postgres) {
         numbers = QStringLiteral("generate_series(%1, %2) AS n").arg(range.startCase).arg(endCase);
     } else {
         with = QStringLiteral(
-                   "WITH RECURSIVE series(n) AS (SELECT %1 UNION ALL SELECT n + 1 FROM "
-                   "series WHERE n < %2) ")
-                   .arg(range.startCase)
-                   .arg(endCase);
+            "WITH RECURSIVE k(x) AS MATERIALIZED (SELECT 0 UNION ALL SELECT x + 1 FROM k "
+            "WHERE x < 999) ");
+        number = QStringLiteral("%1 + a.x * 1000 + b.x").arg(range.startCase);
+        numbers = QStringLiteral("k a CROSS JOIN k b");
+        bounds = QStringLiteral(" AND a.x <= %1 AND a.x * 1000 + b.x <= %2")
+                     .arg(lastOffset / 1000)
+                     .arg(lastOffset);
     }
-    const QString sql = with + QStringLiteral(
-                                   "INSERT INTO container (%1) SELECT n, %2 FROM %3 CROSS JOIN "
-                                   "grade g WHERE g.GradeId = %4 "
-                                   "ON CONFLICT (GradeId, ContainerNumber) DO NOTHING")
-                                   .arg(columns, values, numbers)
-                                   .arg(range.gradeId);
-    QSqlQuery insert = Run(sql);
-    const int created = insert.numRowsAffected();
-    insert.finish();
+    const QString insert = with + QStringLiteral(
+                                      "INSERT INTO container (%1) SELECT %2, %3 FROM grade g "
+                                      "CROSS JOIN %4 WHERE g.GradeId = %5%6")
+                                      .arg(columns, number, values, numbers)
+                                      .arg(range.gradeId)
+                                      .arg(bounds);
+    const QString skippingExisting =
+        insert + QStringLiteral(" ON CONFLICT (GradeId, ContainerNumber) DO NOTHING");
+    int created = 0;
+    if (postgres && !AnyCaseIn(range.gradeId, range.startCase, endCase)) {
+        created = InsertNewRange(insert, skippingExisting);
+    } else {
+        QSqlQuery query = Run(skippingExisting);
+        created = query.numRowsAffected();
+        query.finish();
+    }
     transaction.Commit();
     return created;
 }

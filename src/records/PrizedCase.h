@@ -8,7 +8,9 @@
 // case received into inventory.
 //
 // CreateCases and CreateStageCases create the cases of a range of case numbers with one
-// set-based statement in one transaction: all of the range or none of it. A case number
+// set-based statement in one transaction: all of the range or none of it (on PostgreSQL a
+// range that holds no case yet takes a plain INSERT, and the skipping one only when
+// another station wrote into the range meanwhile). A case number
 // the grade has already is kept as it is (never duplicated, no error), also when two
 // stations create overlapping ranges at the same time. Case numbers run from 1 to 999999;
 // a range that would leave them is refused (RecordError) and creates nothing. Both return
@@ -41,4 +43,7 @@ private:
         QDate datePacked;
     };
     int CreateRange(Range range);
+    bool AnyCaseIn(int gradeId, int firstCase, qint64 lastCase) const;
+    // Runs insert under a savepoint; when it fails, skippingExisting instead.
+    int InsertNewRange(const QString& insert, const QString& skippingExisting) const;
 };

@@ -9,6 +9,7 @@
 #include "Schema.h"
 #include "Transaction.h"
 #include "User.h"
+#include "WalCheckpoint.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,6 +17,9 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <atomic>
+#include <chrono>
+#include <latch>
+#include <thread>
 
 namespace {
 
@@ -90,6 +94,47 @@ TEST_P(ConnectionTest, TwoConnectionsCreatingOverlappingRangesLoseAndDuplicateNo
     EXPECT_EQ(plant.Count(QStringLiteral("SELECT COUNT(DISTINCT ContainerNumber) FROM container")),
               9000);
     EXPECT_EQ(plant.Count(QStringLiteral("SELECT MAX(ContainerNumber) FROM container")), 9000);
+}
+
+TEST_P(ConnectionTest, ACaseAnotherStationWritesDuringTheCreationIsKeptOnceAndNotCounted) {
+    PlantFixture plant{*db};
+    const int company = plant.Company(QStringLiteral("RBH"));
+    const int grade = plant.Grade(QStringLiteral("803F"), company, 2010, QStringLiteral("RBH"),
+                                  QStringLiteral("803"));
+    // The other station's case 500 is written but not committed when the creation of
+    // 1 to 1000 starts; it commits while the creation waits for it. The creation skips it
+    // whichever of the two comes first.
+    std::latch written(1);
+    std::atomic<bool> committed{false};
+    std::thread station([&] {
+        const QString name = QStringLiteral("other-station");
+        ASSERT_TRUE(Database::OpenConnection(name, db->Server(), db->Name(), db->AdminUser(),
+                                             db->AdminPassword()));
+        {
+            Transaction transaction(Database::Connection(name));
+            Database::Execute(Database::Connection(name),
+                              QStringLiteral("INSERT INTO container (GradeId, ContainerNumber, "
+                                             "ContainerStatus) VALUES (?, 500, 'IN')"),
+                              {grade});
+            written.count_down();
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            transaction.Commit();
+            committed = true;
+        }
+        Database::CloseConnection(name);
+    });
+    written.wait();
+
+    PrizedCase cases;
+    const int created = cases.CreateCases(grade, 1, 1000, 1, 0, 1, QDate(2010, 1, 1));
+    station.join();
+
+    EXPECT_TRUE(committed.load());
+    EXPECT_EQ(created, 999);
+    EXPECT_EQ(plant.Count(QStringLiteral("SELECT COUNT(*) FROM container")), 1000);
+    EXPECT_EQ(plant.Count(QStringLiteral("SELECT COUNT(*) FROM container WHERE ContainerNumber "
+                                         "= 500 AND ContainerStatus = 'IN'")),
+              1);
 }
 
 TEST_P(ConnectionTest, AServerOperatorCanChangeAPasswordButNotTheRights) {
@@ -217,5 +262,28 @@ TEST(ServerDatabase, AnUnreachableServerIsAConnectionThatDoesNotOpen) {
         EXPECT_FALSE(Database::IsConnected());
     }
 }
+
+// The embedded file alone: its write-ahead log.
+class EmbeddedLogTest : public EngineTest {};
+
+TEST_P(EmbeddedLogTest, ABigCreationsLogReachesTheFileWithoutAnotherCommit) {
+    // The commit hands the checkpoint of its log to the worker thread rather than running
+    // it; the worker copies the log into the file.
+    PlantFixture plant{*db};
+    const int company = plant.Company(QStringLiteral("RBH"));
+    const int grade = plant.Grade(QStringLiteral("803F"), company, 2010, QStringLiteral("RBH"),
+                                  QStringLiteral("803"));
+    const QString file = Database::LocalDatabasePath(db->Name());
+    const qint64 before = QFileInfo(file).size();
+    PrizedCase cases;
+    ASSERT_EQ(cases.CreateCases(grade, 1, 60000, 1, 0, 1, QDate(2010, 1, 1)), 60000);
+
+    WalCheckpoint::WaitUntilIdle();
+
+    EXPECT_GT(QFileInfo(file).size() - before, 60000 * 50);
+    EXPECT_EQ(plant.Count(QStringLiteral("SELECT COUNT(*) FROM container")), 60000);
+}
+
+INSTANTIATE_ON_SQLITE(EmbeddedLogTest);
 
 }  // namespace

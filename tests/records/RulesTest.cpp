@@ -135,6 +135,30 @@ TEST_P(RulesTest, CreateCasesMakesTheRangeWithTheProfileWeights) {
     EXPECT_EQ(last.CompanyId(), company);
 }
 
+TEST_P(RulesTest, RangesOfEveryShapeMakeExactlyTheirNumbers) {
+    struct Range {
+        int start, howMany;
+    };
+    // Around the thousands that the embedded engine counts in, and up to the last number.
+    const Range ranges[] = {{1, 1},    {1, 999},     {1000, 1},      {1001, 1000},
+                            {2999, 2}, {4321, 2345}, {998001, 1999}, {999999, 1}};
+    PrizedCase cases;
+    for (const Range& r : ranges) {
+        SCOPED_TRACE(std::to_string(r.start) + "+" + std::to_string(r.howMany));
+        db->Exec(QStringLiteral("DELETE FROM container"));
+        EXPECT_EQ(cases.CreateCases(gradeId, r.start, r.howMany, 1, profile, 1, QDate()),
+                  r.howMany);
+        EXPECT_EQ(Cases(), r.howMany);
+        EXPECT_EQ(Cases(QStringLiteral("ContainerNumber BETWEEN %1 AND %2")
+                            .arg(r.start)
+                            .arg(r.start + r.howMany - 1)),
+                  r.howMany);
+        // Again: nothing is new.
+        EXPECT_EQ(cases.CreateCases(gradeId, r.start, r.howMany, 1, profile, 1, QDate()), 0);
+        EXPECT_EQ(Cases(), r.howMany);
+    }
+}
+
 TEST_P(RulesTest, OverlappingRangesKeepEachCaseOnce) {
     PrizedCase cases;
     plant->Case(gradeId, 5005, QStringLiteral("IN"));
