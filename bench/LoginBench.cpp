@@ -1,11 +1,12 @@
 // Logging in on the embedded demo plant, as the operator feels it, at the real hashing cost
 // (TOLVANE_PWHASH_LIMITS is cleared: every login hash has the interactive cost).
 //
-//   StartToLoginWindow     the real tolvane program started (offscreen, on the demo's
-//                          settings) until its login window has painted for the first time
-//                          (TOLVANE_STARTUP_PROBE: the program says so on standard output and
-//                          ends): process start, libraries, settings, the login screen.
-//   EnterToBoard/<login>   in the process: Login pressed on the login screen (offscreen)
+//   StartToLoginWindow     the real tolvane program started (on the benchmark's platform:
+//                          offscreen without a display; on the demo's settings) until its
+//                          login window has painted for the first time
+//                          (TOLVANE_STARTUP_PROBE: the program says so on standard output
+//                          and ends): process start, libraries, settings, the login screen.
+//   EnterToBoard/<login>   in the process: Login pressed on the login screen
 //                          until the run board has painted, as the program wires them: the
 //                          login procedure (connection, user, station, session), then the
 //                          board made, shown and painted. Each login is made once untimed
@@ -75,7 +76,8 @@ void SetCounters(benchmark::State& state, const std::vector<double>& times) {
 void StartToLoginWindow(benchmark::State& state) {
     const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/tolvane");
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // The program runs on the platform the benchmark runs on (offscreen, or the display).
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QGuiApplication::platformName());
     environment.insert(QStringLiteral("TOLVANE_STARTUP_PROBE"), QStringLiteral("1"));
     std::vector<double> times;
     for (auto _ : state) {
@@ -173,7 +175,8 @@ int main(int argc, char** argv) {
     qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toLocal8Bit());
     qunsetenv("TOLVANE_PWHASH_LIMITS");
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     MessageBox::setTestMode(true);  // a message would stop the run; none is expected
     try {
