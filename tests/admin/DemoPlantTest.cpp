@@ -16,7 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -358,6 +360,54 @@ TEST(DemoPlantLabels, GradesNameShippedLabelFormats) {
         EXPECT_TRUE(file.startsWith(folder + u'/'));
         EXPECT_TRUE(QFileInfo(file).isFile()) << file.toStdString();
     }
+}
+
+// The installed layout, away from the build tree: the programs in <prefix>/bin, the shipped
+// formats in <prefix>/share/tolvane/labels (as the package lays them out under /usr). The
+// demo made by that tolvane-admin names that folder, and that Quillon prints a case label
+// of it.
+TEST(DemoPlantLabels, InstalledProgramsFindTheShippedFormatsBesideThem) {
+    AdminHome home;
+    const QString bin = home.Path("prefix/bin");
+    const QString labels = home.Path("prefix/share/tolvane/labels");
+    ASSERT_TRUE(QDir().mkpath(bin) && QDir().mkpath(labels) && QDir().mkpath(home.Path("out")));
+    for (const QString& program : {QStringLiteral("tolvane-admin"), QStringLiteral("Quillon")}) {
+        ASSERT_TRUE(QFile::copy(BinFolder() + u'/' + program, bin + u'/' + program))
+            << program.toStdString();
+    }
+    const QDir shipped(qEnvironmentVariable("TOLVANE_SOURCE_DIR") + QStringLiteral("/labels"));
+    for (const QString& format : shipped.entryList({QStringLiteral("*.btw")}, QDir::Files)) {
+        ASSERT_TRUE(QFile::copy(shipped.filePath(format), labels + u'/' + format));
+    }
+
+    const auto run = [&home](const QString& program, const QStringList& arguments) {
+        QProcess process;
+        process.setEnvironment(home.Environment() +
+                               QStringList{"QUILLON_PDF_DIR=" + home.Path("out")});
+        process.start(program, arguments);
+        process.waitForFinished(60000);
+        return std::pair{process.exitCode(), QString::fromUtf8(process.readAllStandardError())};
+    };
+    const auto [created, createError] =
+        run(bin + "/tolvane-admin", {"create", "--demo", home.Path("demo.db")});
+    ASSERT_EQ(created, 0) << createError.toStdString();
+    QString folder;
+    {
+        QSqlDatabase db = Database::OpenSqliteFile(home.Path("demo.db"), "installed-labels");
+        QSqlQuery query(db);
+        ASSERT_TRUE(query.exec("SELECT LabelFolder FROM productionsettings"));
+        ASSERT_TRUE(query.next());
+        folder = query.value(0).toString();
+    }
+    Database::CloseConnection("installed-labels");
+    EXPECT_EQ(folder, QFileInfo(labels).canonicalFilePath());
+
+    const auto [printed, printError] =
+        run(bin + "/Quillon",
+            {"-f[" + folder + "/StandardCase.btw] -c[1] -d[" + home.Path("demo.db") +
+             "] -p[] -s[select * from vprizedcaselabel where containernumber = 5001]"});
+    EXPECT_EQ(printed, 0) << printError.toStdString();
+    EXPECT_EQ(QDir(home.Path("out")).entryList({QStringLiteral("*.pdf")}, QDir::Files).size(), 1);
 }
 
 }  // namespace
