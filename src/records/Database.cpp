@@ -672,14 +672,27 @@ QString ForLog(const QString& statement) {
     return shown;
 }
 
+void LogStatement(const QString& context, const QSqlError& error, const QString& statement) {
+    Log::Write(QStringLiteral("Database"), QStringLiteral("%1 [%2]: %3 | statement: %4")
+                                               .arg(context, error.nativeErrorCode(),
+                                                    error.text().trimmed(), ForLog(statement)));
+}
+
 }  // namespace
+
+RecordError AdministrationError(const QString& context, const QSqlError& error,
+                                const QString& statement) {
+    LogStatement(context, error, statement);
+    const QString engine = error.databaseText().trimmed();
+    return RecordError(
+        context + QStringLiteral(": ") + (engine.isEmpty() ? error.text().trimmed() : engine),
+        FaultOf(error));
+}
 
 RecordError StatementError(const QString& context, const QSqlError& error,
                            const QString& statement) {
     const RecordFault fault = FaultOf(error);
-    Log::Write(QStringLiteral("Database"), QStringLiteral("%1 [%2]: %3 | statement: %4")
-                                               .arg(context, error.nativeErrorCode(),
-                                                    error.text().trimmed(), ForLog(statement)));
+    LogStatement(context, error, statement);
     const QString words = FaultWords(fault);
     QString message = context + QStringLiteral(": The database could not carry out the request");
     message += words.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + words + u'.';

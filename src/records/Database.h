@@ -94,6 +94,12 @@ RecordFault FaultOf(const QSqlError& error);
 RecordError StatementError(const QString& context, const QSqlError& error,
                            const QString& statement);
 
+// The same for a statement only an administrator's action runs (a schema migration, which
+// tolvane-admin reports on its standard error and the login never shows): the message is
+// `context`, then the engine's own message, which an administrator can act on.
+RecordError AdministrationError(const QString& context, const QSqlError& error,
+                                const QString& statement);
+
 // Registers udfuserdefstring, and the letter case rules of the plant server (SqliteCase), on
 // an open SQLite connection. Every SQLite connection of the program is opened with them.
 void RegisterSqliteFunctions(QSqlDatabase db);

@@ -625,8 +625,8 @@ int CurrentVersion(QSqlDatabase db) {
     }
     QSqlQuery query(db);
     if (!query.exec(QStringLiteral("SELECT MAX(Version) FROM schemaversion")) || !query.next()) {
-        throw Database::StatementError(QStringLiteral("The Schema Version Cannot Be Read"),
-                                       query.lastError(), query.lastQuery());
+        throw Database::AdministrationError(QStringLiteral("The Schema Version Cannot Be Read"),
+                                            query.lastError(), query.lastQuery());
     }
     return query.value(0).toInt();
 }
@@ -655,7 +655,7 @@ void ApplyVersion(QSqlDatabase db, int version) {
     QSqlQuery query(db);
     for (const QString& statement : statements) {
         if (!query.exec(statement)) {
-            throw Database::StatementError(
+            throw Database::AdministrationError(
                 QStringLiteral("Schema Version %1 Could Not Be Applied").arg(version),
                 query.lastError(), statement);
         }
@@ -672,7 +672,7 @@ void LockMigrations(QSqlDatabase db) {
     QSqlQuery query(db);
     if (!query.exec(QStringLiteral(
             "SELECT pg_advisory_xact_lock(hashtext('tolvane schema ' || current_database()))"))) {
-        throw Database::StatementError(
+        throw Database::AdministrationError(
             QStringLiteral("The Schema Cannot Be Locked For A Migration"), query.lastError(),
             query.lastQuery());
     }
@@ -709,8 +709,9 @@ bool MayChangeSchema(QSqlDatabase db) {
             "JOIN pg_namespace n ON n.oid = c.relnamespace "
             "WHERE n.nspname = 'public' AND c.relkind IN ('r', 'v', 'p', 'm')")) ||
         !query.next()) {
-        throw Database::StatementError(QStringLiteral("The Owner Of The Schema Cannot Be Read"),
-                                       query.lastError(), query.lastQuery());
+        throw Database::AdministrationError(
+            QStringLiteral("The Owner Of The Schema Cannot Be Read"), query.lastError(),
+            query.lastQuery());
     }
     return query.value(0).toBool();
 }
