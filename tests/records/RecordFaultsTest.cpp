@@ -15,6 +15,7 @@
 #include "User.h"
 
 #include <QFile>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
@@ -124,6 +125,62 @@ TEST_P(RecordFaultsTest, AFailedStatementsKindIsToldInPlainWords) {
             << c.what << ": " << error.message().toStdString();
         EXPECT_TRUE(error.message().endsWith(QStringLiteral("The details are in the log.")));
     }
+}
+
+// The kind of failure as each engine reports it: PostgreSQL's SQLSTATE, SQLite's (extended)
+// result code, libpq's words for a connection that went away.
+TEST(EngineFaults, EachEnginesCodesReadAsTheKindOfFailure) {
+    struct Case {
+        const char* code;
+        const char* engineText;
+        QSqlError::ErrorType type;
+        RecordFault fault;
+    } cases[] = {
+        {"08006", "connection failure", QSqlError::StatementError, RecordFault::ConnectionLost},
+        {"57P01", "terminating connection due to administrator command", QSqlError::StatementError,
+         RecordFault::ConnectionLost},
+        {"53100", "could not extend file: No space left on device", QSqlError::StatementError,
+         RecordFault::DiskFull},
+        {"25006", "cannot execute INSERT in a read-only transaction", QSqlError::StatementError,
+         RecordFault::ReadOnly},
+        {"42501", "permission denied for table users", QSqlError::StatementError,
+         RecordFault::NotPermitted},
+        {"57014", "canceling statement due to statement timeout", QSqlError::StatementError,
+         RecordFault::TimedOut},
+        {"23505", "duplicate key value", QSqlError::StatementError, RecordFault::Conflict},
+        {"40P01", "deadlock detected", QSqlError::StatementError, RecordFault::Busy},
+        {"42601", "syntax error", QSqlError::StatementError, RecordFault::Other},
+        {"13", "database or disk is full", QSqlError::StatementError, RecordFault::DiskFull},
+        {"10", "disk I/O error: database or disk is full", QSqlError::StatementError,
+         RecordFault::DiskFull},
+        {"10", "disk I/O error", QSqlError::StatementError, RecordFault::Other},
+        {"8", "attempt to write a readonly database", QSqlError::StatementError,
+         RecordFault::ReadOnly},
+        {"1032", "attempt to write a readonly database", QSqlError::StatementError,
+         RecordFault::ReadOnly},
+        {"5", "database is locked", QSqlError::StatementError, RecordFault::Busy},
+        {"2067", "UNIQUE constraint failed", QSqlError::StatementError, RecordFault::Conflict},
+        {"9", "interrupted", QSqlError::StatementError, RecordFault::TimedOut},
+        {"", "server closed the connection unexpectedly", QSqlError::StatementError,
+         RecordFault::ConnectionLost},
+        {"", "no connection to the server", QSqlError::UnknownError, RecordFault::ConnectionLost},
+        {"", "could not connect", QSqlError::ConnectionError, RecordFault::ConnectionLost},
+        {"", "something else", QSqlError::StatementError, RecordFault::Other},
+    };
+    for (const Case& c : cases) {
+        const QSqlError error(QStringLiteral("driver"), QString::fromLatin1(c.engineText), c.type,
+                              QString::fromLatin1(c.code));
+        EXPECT_EQ(Database::FaultOf(error), c.fault) << c.code << " " << c.engineText;
+    }
+    EXPECT_EQ(Database::FaultOf(QSqlError()), RecordFault::None);
+    const RecordError lost = Database::StatementError(
+        QStringLiteral("The Run List Could Not Be Read"),
+        QSqlError(QString(), QStringLiteral("server closed the connection unexpectedly"),
+                  QSqlError::StatementError),
+        QStringLiteral("SELECT 1"));
+    EXPECT_EQ(lost.message(), QStringLiteral("The Run List Could Not Be Read: The database could "
+                                             "not carry out the request: the connection to the "
+                                             "database was lost. The details are in the log."));
 }
 
 TEST_P(RecordFaultsTest, APasswordInAFailedStatementNeverReachesTheLog) {
