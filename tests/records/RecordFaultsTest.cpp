@@ -183,6 +183,31 @@ TEST(EngineFaults, EachEnginesCodesReadAsTheKindOfFailure) {
                                              "database was lost. The details are in the log."));
 }
 
+// A server connection ended under a station (a restart, an administrator's kill) fails its
+// next statement with the plain words for it.
+TEST_P(RecordFaultsTest, AStatementOnAConnectionTheServerEndedSaysTheConnectionWasLost) {
+    if (!Postgres()) {
+        GTEST_SKIP() << "an embedded file has no server connection to lose";
+    }
+    const QString name = QStringLiteral("ended-by-server");
+    ASSERT_TRUE(Database::OpenConnection(name, db->Server(), db->Name(), db->AdminUser(),
+                                         db->AdminPassword()));
+    QSqlDatabase station = QSqlDatabase::database(name, false);
+    QSqlQuery pid = Database::Execute(station, QStringLiteral("SELECT pg_backend_pid()"));
+    ASSERT_TRUE(pid.next());
+    const int backend = pid.value(0).toInt();
+    pid.finish();
+    db->Exec(QStringLiteral("SELECT pg_terminate_backend(?)"), {backend});
+    const RecordError error =
+        Caught([&] { Database::Execute(station, QStringLiteral("SELECT COUNT(*) FROM company")); });
+    EXPECT_EQ(error.fault(), RecordFault::ConnectionLost);
+    EXPECT_EQ(error.message(), QStringLiteral("Database Error: The database could not carry out "
+                                              "the request: the connection to the database was "
+                                              "lost. The details are in the log."));
+    station = QSqlDatabase();
+    Database::CloseConnection(name);
+}
+
 TEST_P(RecordFaultsTest, APasswordInAFailedStatementNeverReachesTheLog) {
     const LogReader log;
     EXPECT_THROW(Database::Execute(Database::Connection(),
