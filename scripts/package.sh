@@ -6,6 +6,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
+# cpack's dependency step runs file(1) and dpkg-shlibdeps (dpkg-dev) on the programs.
+if ! command -v file >/dev/null || ! command -v dpkg-shlibdeps >/dev/null; then
+  SUDO=$([ "$(id -u)" -eq 0 ] || echo sudo)
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends file dpkg-dev
+fi
 BUILD_DIR=${TOLVANE_PACKAGE_DIR:-build-package}
 
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
