@@ -205,6 +205,18 @@ bool OpenPostgres(const QString& name, const QString& server, const QString& dat
     return true;
 }
 
+// Whether every version after `version` leaves a database of this engine as it is (a
+// version may change only the embedded file, say). Such a database serves this program
+// as it stands, and its administrator records the versions at the next upgrade.
+bool NothingToChangeAfter(int version, SqlEngine engine) {
+    for (int later = version + 1; later <= Schema::LatestVersion(); ++later) {
+        if (!Schema::MigrationStatements(later, engine).isEmpty()) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // A database of an older schema version is upgraded by the first login that may change
 // its schema (Schema::MayChangeSchema); any other login is refused, and LastServerError
 // says who can upgrade it. A database without the schema, or of a newer one, is left as
@@ -218,6 +230,9 @@ bool BringSchemaUpToDate(const QString& name, const QString& server, const QStri
             return true;
         }
         if (!Schema::MayChangeSchema(db)) {
+            if (NothingToChangeAfter(version, Schema::EngineOf(db))) {
+                return true;  // the versions it lacks change nothing on this engine
+            }
             t_lastServerError =
                 QStringLiteral(
                     "The database %1 is at schema version %2 and this Tolvane needs version %3; "

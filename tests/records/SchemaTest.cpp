@@ -112,6 +112,26 @@ TEST_P(SchemaTest, OnAServerOnlyTheOwnerOfTheTablesUpgradesAnOlderDatabase) {
     }
 }
 
+// The latest version rebuilds the embedded file's text indexes and changes nothing on a
+// server: operators of a server database one version behind keep working, before its
+// administrator records the version.
+TEST_P(SchemaTest, AnOperatorWorksOnAServerDatabaseThatLacksOnlyVersionsForTheEmbeddedFile) {
+    const int previous = Schema::LatestVersion() - 1;
+    if (GetParam() != TestEngine::Postgres ||
+        !Schema::MigrationStatements(Schema::LatestVersion(), SqlEngine::Postgres).isEmpty()) {
+        GTEST_SKIP() << "the latest version changes this engine's schema";
+    }
+    RebuildAt(previous);
+    const QString login = UniqueLogin("behind_op_");
+    db->AddLogin(login, QStringLiteral("pw"));
+
+    EXPECT_TRUE(db->ConnectAs(login, QStringLiteral("pw")))
+        << Database::LastServerError().toStdString();
+    EXPECT_EQ(Version(), previous);
+    ASSERT_TRUE(db->ConnectAsAdmin());
+    EXPECT_EQ(Version(), Schema::LatestVersion());
+}
+
 TEST_P(SchemaTest, ConnectingLeavesADatabaseOfANewerProgramAsItIs) {
     const int newer = Schema::LatestVersion() + 1;
     db->Exec(QStringLiteral("INSERT INTO schemaversion (Version) VALUES (%1)").arg(newer));
