@@ -67,7 +67,14 @@ cleanup() {
     PGPASSWORD=$TOLVANE_TEST_PGPASSWORD psql -q -h "$TOLVANE_TEST_PGHOST" -p "$TOLVANE_TEST_PGPORT" \
       -U "$TOLVANE_TEST_PGUSER" -d postgres -c "DROP ROLE IF EXISTS \"$pg_login\"" >/dev/null 2>&1 || true
   fi
-  if [ -n "$started_cluster" ]; then ./scripts/pg-cluster.sh stop "$TOLVANE_TEST_PGDIR"; fi
+  if [ -n "$started_cluster" ]; then
+    # A failed soak keeps what the server said (the cluster folder goes with the cluster).
+    if [ "${status:-0}" -ne 0 ]; then
+      cp "$TOLVANE_TEST_PGDIR/server.log" "$work/pg-server.log" 2>/dev/null || true
+      echo "the end of the PostgreSQL server's log:"; tail -n 20 "$work/pg-server.log" 2>/dev/null || true
+    fi
+    ./scripts/pg-cluster.sh stop "$TOLVANE_TEST_PGDIR"
+  fi
   if [ -z "$keep" ]; then rm -rf "$work"; else echo "kept: $work"; fi
 }
 trap cleanup EXIT
