@@ -124,7 +124,9 @@ void CreateCases(benchmark::State& state, bool postgres, int howMany) {
         if (created != howMany) {
             state.SkipWithError("not every case was created");
         }
-        Exec(QStringLiteral("DELETE FROM container"));
+        // Each run on an empty table and indexes: no dead rows of the last one to step over.
+        Exec(postgres ? QStringLiteral("TRUNCATE container")
+                      : QStringLiteral("DELETE FROM container"));
         WalCheckpoint::WaitUntilIdle();
         state.ResumeTiming();
     }
@@ -208,7 +210,7 @@ void CopyPostgres(benchmark::State& state) {
         }
         PQclear(result);
         state.PauseTiming();
-        PQclear(PQexec(conn, "DELETE FROM container"));
+        PQclear(PQexec(conn, "TRUNCATE container"));
         state.ResumeTiming();
     }
     PQfinish(conn);
