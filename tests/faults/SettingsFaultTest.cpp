@@ -96,6 +96,30 @@ TEST_P(SettingsFault, TheOperatorIsToldOnceAndTheLoginUsesWhatWasTyped) {
     }
 }
 
+// What the operator typed is kept for this run exactly as the box gives it after trimming,
+// whatever it holds; once the file can be written again a save stores it there.
+TEST_P(SettingsFault, AnyTypedTextIsKeptForThisRunAndStoredOnceTheFileIsWritable) {
+    const QString hostile[] = {
+        QStringLiteral("O'Brien \"plant\"; DROP TABLE users; --"),
+        QStringLiteral("100% [ok] = #1 : x"),
+        QString(3000, u'w'),
+        QString::fromLatin1("caf\xe9 \xff\xfe"),
+        QStringLiteral("\u00fcn\u00efc\u00f6d\u00e9 \u65e5\u672c"),
+        QStringLiteral("007"),
+    };
+    MakeUnwritable(Unwritable::FolderIsAFile);
+    for (const QString& text : hostile) {
+        EXPECT_FALSE(SaveSettingText(QStringLiteral("Database"), QStringLiteral("  ") + text));
+        EXPECT_EQ(ReadSettingText(QStringLiteral("Database")), text);
+    }
+    QFile::remove(SettingsFolder());
+    for (const QString& text : hostile) {
+        EXPECT_TRUE(SaveSettingText(QStringLiteral("Database"), text));
+        EXPECT_EQ(ReadSettingText(QStringLiteral("Database")), text);
+    }
+    EXPECT_TRUE(MessageBox::shown().isEmpty());  // the screens tell, not the store
+}
+
 INSTANTIATE_ON_SQLITE(SettingsFault);
 
 }  // namespace
