@@ -15,6 +15,7 @@ PACKAGES=(
   cups cups-client printer-driver-cups-pdf
   fonts-dejavu-core
   python3  # the benchmark scripts compute their ratios with it
+  clang libclang-rt-14-dev  # the fuzz targets (scripts/fuzz.sh): clang and its libFuzzer
 )
 
 missing=()
