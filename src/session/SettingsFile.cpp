@@ -68,11 +68,17 @@ std::optional<QByteArray> DecodeHex(const QByteArray& hex) {
     return QByteArray::fromHex(hex);
 }
 
+// The file is UTF-8 text: bytes that are not (a hand-edited "sz:" value) go as hex(1), so
+// rewriting the file keeps them as they were.
+bool IsUtf8(const QByteArray& bytes) {
+    return QString::fromUtf8(bytes).toUtf8() == bytes;
+}
+
 QByteArray SerializeValue(const StoredValue& value) {
     QByteArray line = Encode(value.name.toUtf8()) + '=';
     const QByteArray& data = value.data;
     if (value.type == 1 && !data.isEmpty() && data.endsWith('\0') &&
-        !data.left(data.size() - 1).contains('\0')) {
+        !data.left(data.size() - 1).contains('\0') && IsUtf8(data.left(data.size() - 1))) {
         line += "sz:" + Encode(data.left(data.size() - 1));
     } else if (value.type == 4 && data.size() == 4) {
         line += "dword:" + QByteArray::number(DwordValue(data));

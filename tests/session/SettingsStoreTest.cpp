@@ -1,5 +1,6 @@
 #include "CRegAPI.h"
 #include "LoginSettings.h"
+#include "SettingsFile.h"
 
 #include <gtest/gtest.h>
 
@@ -213,6 +214,36 @@ TEST_F(SettingsStore, ValuesOfOtherTypesOrBrokenSizesAreNotRead) {
     // Writing another value keeps the unreadable ones as they are.
     store.SaveSetting(kRegAppName, kRegSection, QStringLiteral("Server"), QStringLiteral("s"));
     EXPECT_TRUE(FileContent().contains("Multi=hex(7):610062000000\n"));
+}
+
+// A value written by hand that is not UTF-8 stays byte for byte when the store rewrites
+// the file for another value (found by fuzz/SettingsFileFuzz.cpp).
+TEST_F(SettingsStore, TextBytesThatAreNotUtf8SurviveARewrite) {
+    const struct {
+        const char* line;
+        QByteArray data;
+    } cases[] = {
+        {"Raw=sz:O\x89" "Brien", QByteArray("O\x89" "Brien", 7) + '\0'},
+        {"Escaped=sz:%FF%FE", QByteArray("\xff\xfe", 2) + '\0'},
+        {"Cut=sz:%C3", QByteArray("\xc3", 1) + '\0'},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        WriteFile(QByteArray("TolvaneSettings 1\n[Software\\Ferrowick\\TavishInventory]\n") +
+                  c.line + '\n');
+        Store().SaveSetting(kRegAppName, kRegSection, QStringLiteral("Server"),
+                            QStringLiteral("s"));
+        const auto tree = SettingsFile::Parse(FileContent());
+        ASSERT_TRUE(tree.has_value());
+        const StoredKey* key =
+            tree->FindKey(QStringLiteral("Software\\Ferrowick\\TavishInventory"));
+        ASSERT_NE(key, nullptr);
+        const QString name = QString::fromLatin1(c.line).section(u'=', 0, 0);
+        const StoredValue* value = SettingsTree::FindValue(*key, name);
+        ASSERT_NE(value, nullptr);
+        EXPECT_EQ(value->type, REG_SZ);
+        EXPECT_EQ(value->data, c.data);
+    }
 }
 
 TEST_F(SettingsStore, NamesAndTextsThatLookLikeTheFileLayoutSurvive) {
