@@ -165,6 +165,10 @@ void Check(const QString& criteria, Calls calls) {
         if (c == u'/' && i + 1 < n && criteria.at(i + 1) == u'*') {
             Refuse(criteria, QStringLiteral("It Contains A Comment"));
         }
+        // "->" and "->>" call SQLite's JSON functions; PostgreSQL has no such operator on text.
+        if (calls == Calls::KnownOnly && c == u'-' && i + 1 < n && criteria.at(i + 1) == u'>') {
+            Refuse(criteria, QStringLiteral("The Operator \"->\" Is Not One A Criteria May Use"));
+        }
         if (!AllowedOutside(c)) {
             Refuse(criteria,
                    QStringLiteral("The Character \"%1\" Is Not Allowed Outside A Text").arg(c));

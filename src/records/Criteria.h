@@ -15,7 +15,8 @@ QString KeyCriteria(const QString& column, int key);
 // that the two engines would read differently: a statement separator or a comment outside
 // the string literals, an unterminated literal, a prefixed literal (E'..', U&'..'), dollar
 // quoting, quoted identifiers, parameter markers, a NUL character, a number not written in
-// plain decimal (0x1F, 1_000, 12abc), and a call of any function but the few known ones
+// plain decimal (0x1F, 1_000, 12abc), SQLite's JSON operators (-> and ->>), and a call of
+// any function but the few known ones
 // (abs, coalesce, count, length, lower, max, min, nullif, substr, upper, udfuserdefstring):
 // no criteria may change the session's settings (set_config) or do anything but read.
 // Runs before any engine sees the text.

@@ -90,6 +90,8 @@ TEST(CriteriaGuard, RefusesWhatCouldRunMoreThanASearch) {
         "CompanyId = ?",                // parameter markers
         "CompanyId = :id",
         "CompanyCode = 'a' || 'b'",
+        "CompanyName->>'a' = 'b'",  // SQLite's JSON operators (found by fuzz/CriteriaFuzz.cpp)
+        "CompanyName -> 1 IS NULL",
     };
     for (const char* criteria : refused) {
         EXPECT_THROW(CheckCriteria(QString::fromUtf8(criteria)), RecordError) << criteria;
