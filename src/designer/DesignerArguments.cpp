@@ -1,6 +1,6 @@
 #include "DesignerArguments.h"
 
-#include <QFileInfo>
+#include <QDir>
 
 DesignerArguments ReadDesignerArguments(const QStringList& arguments) {
     DesignerArguments read;
@@ -24,7 +24,10 @@ DesignerArguments ReadDesignerArguments(const QStringList& arguments) {
         }
     }
     if (!file.isEmpty()) {
-        read.formatFile = QFileInfo(file).absoluteFilePath();
+        // Taken from the current folder by hand: QFileInfo would read ":name" as a Qt
+        // resource rather than a file.
+        read.formatFile =
+            QDir::cleanPath(file.startsWith(u'/') ? file : QDir::currentPath() + u'/' + file);
     }
     return read;
 }

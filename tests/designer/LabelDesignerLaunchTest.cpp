@@ -81,6 +81,11 @@ TEST(DesignerCommand, TheDesignerReadsItsArguments) {
         {{QStringLiteral("/f=\"/a/\"q\".btw\"")}, QStringLiteral("/a/\"q\".btw"), false},
         {{QStringLiteral("/f=\"rel/x.btw\"")}, here + QStringLiteral("/rel/x.btw"), false},
         {{QStringLiteral("/srv/labels/A1.btw")}, QStringLiteral("/srv/labels/A1.btw"), false},
+        // A file name starting with ":" is a file, not a Qt resource (found by
+        // fuzz/CommandLineFuzz.cpp).
+        {{QStringLiteral(":A1.btw")}, here + QStringLiteral("/:A1.btw"), false},
+        {{QStringLiteral("/f=\":x\"")}, here + QStringLiteral("/:x"), false},
+        {{QStringLiteral("./lab/../A1.btw")}, here + QStringLiteral("/A1.btw"), false},
         {{QStringLiteral("--version")}, QString(), true},
     };
     for (const auto& c : cases) {
