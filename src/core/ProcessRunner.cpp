@@ -45,8 +45,11 @@ void Record(const QString& program, const QStringList& arguments) {
 class Outliving {
 public:
     ~Outliving() {
+        // Deliberately left running, see above; held by a pointer that is never freed, so
+        // that a leak checker sees them as kept, not lost.
+        static auto* const letGo = new std::vector<QProcess*>;
         for (auto& process : m_processes) {
-            (void)process.release();  // deliberately left running, see above
+            letGo->push_back(process.release());
         }
     }
     void Keep(std::unique_ptr<QProcess> process) {
