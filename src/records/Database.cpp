@@ -521,7 +521,9 @@ QString LocalDataFolder() {
 }
 
 QString LocalDatabasePath(const QString& name) {
-    if (QDir::isAbsolutePath(name)) {
+    // Not QDir::isAbsolutePath: it takes ":name" (a Qt resource) for absolute, which SQLite
+    // then opens in the current folder, or in memory for ":memory:".
+    if (name.startsWith(u'/')) {
         return QDir::cleanPath(name);
     }
     return QDir::cleanPath(LocalDataFolder() + u'/' + name);

@@ -183,6 +183,25 @@ TEST(EmbeddedDatabase, ARelativeNameIsLookedUpInTheDataFolder) {
     QFile::remove(path);
 }
 
+// A name starting with ":" is a file of the data folder too: neither a Qt resource nor
+// SQLite's ":memory:" (tolvane-admin create :memory: wrote into the current folder).
+TEST(EmbeddedDatabase, OnlyANameStartingWithASlashIsOutsideTheDataFolder) {
+    const QString folder = Database::LocalDataFolder();
+    const struct {
+        const char* name;
+        QString path;
+    } cases[] = {
+        {":memory:", folder + QStringLiteral("/:memory:")},
+        {":x.db", folder + QStringLiteral("/:x.db")},
+        {"plant.db", folder + QStringLiteral("/plant.db")},
+        {"/srv/plant.db", QStringLiteral("/srv/plant.db")},
+        {"/srv//a/../plant.db", QStringLiteral("/srv/plant.db")},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Database::LocalDatabasePath(QString::fromUtf8(c.name)), c.path) << c.name;
+    }
+}
+
 TEST(EmbeddedDatabase, AFailedCreationLeavesNoFile) {
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("new.db"));
