@@ -46,6 +46,24 @@ QString PgBin() {
     return versions.isEmpty() ? QString() : lib.filePath(versions.last() + QStringLiteral("/bin"));
 }
 
+QStringList ClusterFolders() {
+    QStringList folders;
+    for (const QString& name :
+         QDir(QStringLiteral("/tmp"))
+             .entryList({QStringLiteral("tolvane-pg.*")}, QDir::Dirs | QDir::NoDotAndDotDot))
+        folders << QStringLiteral("/tmp/") + name;
+    return folders;
+}
+
+// A cluster folder of scripts/pg-cluster.sh whose server did not start because its port was
+// taken (and only such a one: other programs' clusters starting now are left alone).
+bool LostItsPort(const QString& folder) {
+    QFile log(folder + QStringLiteral("/server.log"));
+    return !QFileInfo::exists(folder + QStringLiteral("/data/postmaster.pid")) &&
+           log.open(QIODevice::ReadOnly) &&
+           log.readAll().contains("could not create any TCP/IP sockets");
+}
+
 }  // namespace
 
 // --- OwnPgCluster ----------------------------------------------------------------------------
@@ -53,9 +71,22 @@ QString PgBin() {
 OwnPgCluster::OwnPgCluster() {
     const QString script =
         qEnvironmentVariable("TOLVANE_SOURCE_DIR") + QStringLiteral("/scripts/pg-cluster.sh");
-    QString exports;
-    if (PgBin().isEmpty() || !Shell(Quoted(script) + QStringLiteral(" start"), &exports))
+    if (PgBin().isEmpty())
         return;
+    // The script picks a free port; a cluster starting elsewhere at the same moment may take
+    // it first. Then the script leaves its folder behind: that is thrown away, and the start
+    // tried again.
+    QString exports;
+    for (int attempt = 0; attempt < 3 && exports.isEmpty(); ++attempt) {
+        const QStringList before = ClusterFolders();
+        if (!Shell(Quoted(script) + QStringLiteral(" start"), &exports)) {
+            exports.clear();
+            for (const QString& folder : ClusterFolders())
+                if (!before.contains(folder) && LostItsPort(folder))
+                    Shell(Quoted(script) + QStringLiteral(" stop ") + Quoted(folder));
+        }
+    }
+    m_binariesFound = true;
     static const QRegularExpression line(QStringLiteral("^export (TOLVANE_TEST_PG\\w+)=(.*)$"),
                                          QRegularExpression::MultilineOption);
     for (auto it = line.globalMatch(exports); it.hasNext();) {

@@ -24,7 +24,8 @@ public:
     OwnPgCluster(const OwnPgCluster&) = delete;
     OwnPgCluster& operator=(const OwnPgCluster&) = delete;
 
-    // Whether the cluster is up; false also when the server binaries are missing.
+    // Whether the server binaries are there, and whether the cluster is up.
+    bool BinariesFound() const { return m_binariesFound; }
     bool Started() const { return m_started; }
     // Stops the server (fast: the connections are ended, open transactions rolled back)
     // and waits until it is down; starts it again on the same port and waits until it
@@ -44,6 +45,7 @@ private:
     QString m_dir;
     QString m_port;
     QString m_password;
+    bool m_binariesFound = false;
     bool m_started = false;
     bool m_running = false;
     QHash<QByteArray, QByteArray> m_oldEnvironment;  // the TOLVANE_TEST_PG* set before

@@ -15,8 +15,9 @@ public:
 
 protected:
     void SetUp() override {
-        if (!s_cluster || !s_cluster->Started())
+        if (!s_cluster->BinariesFound())
             GTEST_SKIP() << "no PostgreSQL server binaries: the server faults need a cluster";
+        ASSERT_TRUE(s_cluster->Started()) << "scripts/pg-cluster.sh could not start a cluster";
         FaultScreenTest::SetUp();
     }
     void TearDown() override {
