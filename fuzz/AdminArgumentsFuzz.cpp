@@ -22,9 +22,8 @@ int g_input = -1;
 
 bool Sandboxed(const QList<QByteArray>& arguments) {
     for (const QByteArray& argument : arguments) {
-        // ":name" is a Qt resource path, which the store takes for an absolute one.
-        if (argument.startsWith('/') || argument.startsWith(':') || argument.contains("..") ||
-            argument.contains("demo") || argument.startsWith("--no-password")) {
+        if (argument.startsWith('/') || argument.contains("..") || argument.contains("demo") ||
+            argument.startsWith("--no-password")) {
             return false;
         }
     }

@@ -50,7 +50,7 @@ run_one() {
   local seeds="fuzz/corpus/$target"
   local work="$BUILD_DIR/corpus/$target"
   local findings="$BUILD_DIR/findings/$target"
-  local log="$BUILD_DIR/logs/$target.log"
+  local log="$BUILD_DIR/logs/$target${short:+.short}.log"
   local dict=()
   [ -f "fuzz/dict/$target.dict" ] && dict=(-dict="fuzz/dict/$target.dict")
   mkdir -p "$work" "$findings" "$(dirname "$log")"
