@@ -94,9 +94,19 @@ TEST_F(MessageBoxes, GuardTurnsAnExceptionIntoAStopMessageAndCarriesOn) {
         const char* name;
         std::function<void()> handler;
         const char* text;
+        MsgIcon icon = MsgIcon::Stop;
     } cases[] = {
         {"record error", [] { throw RecordError(QStringLiteral("Table Grade Is Locked")); },
          "An unexpected error occurred: Table Grade Is Locked"},
+        {"a conflict is the program's fault",
+         [] { throw RecordError(QStringLiteral("Save failed"), RecordFault::Conflict); },
+         "An unexpected error occurred: Save failed"},
+        {"a lost server is the plant's condition",
+         [] { throw RecordError(QStringLiteral("Server gone"), RecordFault::ConnectionLost); },
+         "Server gone", MsgIcon::Exclamation},
+        {"a full disk is the plant's condition",
+         [] { throw RecordError(QStringLiteral("Disk full"), RecordFault::DiskFull); }, "Disk full",
+         MsgIcon::Exclamation},
         {"standard exception", [] { throw std::runtime_error("disk full"); },
          "An unexpected error occurred: disk full"},
         {"anything else", [] { throw 42; }, "An unexpected error occurred: unknown error"},
@@ -116,7 +126,7 @@ TEST_F(MessageBoxes, GuardTurnsAnExceptionIntoAStopMessageAndCarriesOn) {
         EXPECT_TRUE(after);
         ASSERT_EQ(MessageBox::shown().size(), 1);
         EXPECT_EQ(MessageBox::shown()[0].text, QString::fromUtf8(c.text));
-        EXPECT_EQ(MessageBox::shown()[0].icon, MsgIcon::Stop);
+        EXPECT_EQ(MessageBox::shown()[0].icon, c.icon);
         EXPECT_EQ(MessageBox::shown()[0].title, QStringLiteral("Tolvane"));
         EXPECT_EQ(BusyCount(), 0);  // the hourglass the handler left is taken down
     }
