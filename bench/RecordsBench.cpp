@@ -6,6 +6,9 @@
 //                          that the creation handed to its worker thread has run too)
 //   RawInsert/Sqlite       the same rows by a prepared sqlite3 insert in one transaction
 //   Copy/Postgres          the same rows by COPY FROM STDIN (libpq), committed
+//   CreateCasesBesideCopy/Postgres   the two in turns, 11 pairs (both see the same load of
+//                          the machine); counters: create_ms, copy_ms (medians) and ratio
+//                          (median of the pairs' ratios)
 //   ScanLookups/<engine>   the five look-ups of one scan verification, at plant scale
 //                          (1,000,000 cases, 20,000 grades)
 // PostgreSQL runs need the TOLVANE_TEST_PG* variables (scripts/bench.sh starts a server);
@@ -168,6 +171,47 @@ void RawInsertSqlite(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * CaseCount);
 }
 
+// The rows of CreateCases(grade, 1, CaseCount, ...) by COPY FROM STDIN; an error message,
+// or empty when they were written.
+QString CopyRows(PGconn* conn, int grade) {
+    PQclear(PQexec(conn,
+                   "COPY container (ContainerNumber, GradeId, CompanyId, GrowingYear, "
+                   "ContainerProfileId, GrossWeight, TareWeight, NetWeight, "
+                   "AdjustedNetWeight, ContainerStatus, StationId, "
+                   "PrizedHeaderStageId, Copies, DatePacked, DeletedFlag, "
+                   "CreatedTime) FROM STDIN"));
+    QByteArray buffer;
+    buffer.reserve(CaseCount * 96);
+    const QByteArray tail =
+        "\t1\t2010\t1\t92.41\t2\t90.41\t90.41\tPR\t1\t0\t1\t2010-06-01\tN\t2010-06-01 "
+        "10:00:00\n";
+    const QByteArray gradeText = QByteArray::number(grade);
+    for (int n = 1; n <= CaseCount; ++n) {
+        buffer += QByteArray::number(n);
+        buffer += '\t';
+        buffer += gradeText;
+        buffer += tail;
+    }
+    PQputCopyData(conn, buffer.constData(), static_cast<int>(buffer.size()));
+    PQputCopyEnd(conn, nullptr);
+    PGresult* result = PQgetResult(conn);
+    const QString error = PQresultStatus(result) == PGRES_COMMAND_OK
+                              ? QString()
+                              : QString::fromUtf8(PQresultErrorMessage(result));
+    PQclear(result);
+    return error;
+}
+
+PGconn* CopyConnection(benchmark::State& state, const TestDatabase& db) {
+    PGconn* conn = PQconnectdb(PgConnInfo(db).constData());
+    if (PQstatus(conn) != CONNECTION_OK) {
+        state.SkipWithError("libpq cannot connect");
+        PQfinish(conn);
+        return nullptr;
+    }
+    return conn;
+}
+
 void CopyPostgres(benchmark::State& state) {
     if (SkipPostgres(state, true)) {
         return;
@@ -175,46 +219,61 @@ void CopyPostgres(benchmark::State& state) {
     const auto db = FreshDatabase(true);
     const int grade = AddGrade();
     state.SetLabel(Durability());
-    PGconn* conn = PQconnectdb(PgConnInfo(*db).constData());
-    if (PQstatus(conn) != CONNECTION_OK) {
-        state.SkipWithError("libpq cannot connect");
-        PQfinish(conn);
+    PGconn* conn = CopyConnection(state, *db);
+    if (!conn) {
         return;
     }
     for (auto _ : state) {
-        PGresult* begin =
-            PQexec(conn,
-                   "COPY container (ContainerNumber, GradeId, CompanyId, GrowingYear, "
-                   "ContainerProfileId, GrossWeight, TareWeight, NetWeight, "
-                   "AdjustedNetWeight, ContainerStatus, StationId, "
-                   "PrizedHeaderStageId, Copies, DatePacked, DeletedFlag, "
-                   "CreatedTime) FROM STDIN");
-        PQclear(begin);
-        QByteArray buffer;
-        buffer.reserve(CaseCount * 96);
-        const QByteArray tail =
-            "\t1\t2010\t1\t92.41\t2\t90.41\t90.41\tPR\t1\t0\t1\t2010-06-01\tN\t2010-06-01 "
-            "10:00:00\n";
-        const QByteArray gradeText = QByteArray::number(grade);
-        for (int n = 1; n <= CaseCount; ++n) {
-            buffer += QByteArray::number(n);
-            buffer += '\t';
-            buffer += gradeText;
-            buffer += tail;
+        const QString error = CopyRows(conn, grade);
+        if (!error.isEmpty()) {
+            state.SkipWithError(qPrintable(error));
         }
-        PQputCopyData(conn, buffer.constData(), static_cast<int>(buffer.size()));
-        PQputCopyEnd(conn, nullptr);
-        PGresult* result = PQgetResult(conn);
-        if (PQresultStatus(result) != PGRES_COMMAND_OK) {
-            state.SkipWithError(PQresultErrorMessage(result));
-        }
-        PQclear(result);
         state.PauseTiming();
         PQclear(PQexec(conn, "TRUNCATE container"));
         state.ResumeTiming();
     }
     PQfinish(conn);
     state.SetItemsProcessed(state.iterations() * CaseCount);
+}
+
+// CreateCases and COPY of the same 100,000 rows in turns, so that both see the same load
+// of the machine: each pair gives a ratio, and the counters are the medians.
+void CreateCasesBesideCopy(benchmark::State& state) {
+    if (SkipPostgres(state, true)) {
+        return;
+    }
+    const auto db = FreshDatabase(true);
+    const int grade = AddGrade();
+    state.SetLabel(Durability());
+    PGconn* conn = CopyConnection(state, *db);
+    if (!conn) {
+        return;
+    }
+    PrizedCase cases;
+    std::vector<double> create, copy, ratio;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        const int created = cases.CreateCases(grade, 1, CaseCount, 1, 1, 1, QDate(2010, 6, 1));
+        const double createMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+        Exec(QStringLiteral("TRUNCATE container"));
+        timer.restart();
+        const QString error = CopyRows(conn, grade);
+        const double copyMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+        PQclear(PQexec(conn, "TRUNCATE container"));
+        if (created != CaseCount || !error.isEmpty()) {
+            state.SkipWithError("not every case was written");
+            break;
+        }
+        state.SetIterationTime(createMs / 1000);
+        create.push_back(createMs);
+        copy.push_back(copyMs);
+        ratio.push_back(createMs / copyMs);
+    }
+    PQfinish(conn);
+    state.counters["create_ms"] = BenchPlant::Percentile(create, 0.5);
+    state.counters["copy_ms"] = BenchPlant::Percentile(copy, 0.5);
+    state.counters["ratio"] = BenchPlant::Percentile(ratio, 0.5);
 }
 
 void ScanLookups(benchmark::State& state, bool postgres) {
@@ -275,6 +334,11 @@ BENCHMARK(CopyPostgres)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5)
     ->UseRealTime();
+BENCHMARK(CreateCasesBesideCopy)
+    ->Name("CreateCasesBesideCopy/Postgres")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(11)
+    ->UseManualTime();
 BENCHMARK_CAPTURE(ScanLookups, Sqlite, false)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(500)

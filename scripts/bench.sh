@@ -39,7 +39,7 @@ run_on_cluster() {
 echo "== PostgreSQL durability off (the test suite's cluster)"
 run_on_cluster "$off" "" "$@"
 echo "== PostgreSQL durability on: case creation and COPY"
-run_on_cluster "$on" --durable --benchmark_filter='CreateCases/Postgres|Copy/Postgres'
+run_on_cluster "$on" --durable --benchmark_filter='CreateCases/Postgres|Copy/Postgres|CreateCasesBesideCopy'
 
 python3 - "$off" "$on" <<'PY'
 import json, sys
@@ -65,6 +65,12 @@ if big is not None:
     print(f"CreateCases/Sqlite/999999: {big:.0f} ms (target under 2000 ms){extra}")
 ratio(off, "CreateCases/Postgres", "Copy/Postgres", "1.5", "at most", ", PostgreSQL durability off")
 ratio(on, "CreateCases/Postgres", "Copy/Postgres", "1.0", "at most", ", PostgreSQL durability on")
+for runs, word, target in ((off, "off", "1.5"), (on, "on", "1.0")):
+    pair = runs.get("CreateCasesBesideCopy/Postgres")
+    if pair:
+        print(f"CreateCases beside COPY in turns, medians: {pair['create_ms']:.0f} ms and "
+              f"{pair['copy_ms']:.0f} ms, ratio {pair['ratio']:.2f} (target at most {target}), "
+              f"PostgreSQL durability {word}")
 for engine in ("Sqlite", "Postgres"):
     name = f"ScanLookups/{engine}"
     if name in off:
