@@ -159,13 +159,6 @@ bool Skip(benchmark::State& state, bool postgres) {
     return false;
 }
 
-double Percentile(std::vector<double> values, double fraction) {
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[static_cast<size_t>(fraction * static_cast<double>(values.size() - 1) + 0.5)];
-}
-
 double Milliseconds(const QElapsedTimer& timer) {
     return static_cast<double>(timer.nsecsElapsed()) / 1e6;
 }
@@ -272,10 +265,10 @@ void PrintCommand(benchmark::State& state, Plant plant, bool postgres) {
         dispatcher.push_back(aloneMs);
         rest.push_back(printMs - aloneMs);
     }
-    state.counters["median_ms"] = Percentile(prints, 0.5);
-    state.counters["p90_ms"] = Percentile(prints, 0.9);
-    state.counters["dispatcher_ms"] = Percentile(dispatcher, 0.5);
-    state.counters["rest_ms"] = Percentile(rest, 0.5);
+    state.counters["median_ms"] = BenchPlant::Percentile(prints, 0.5);
+    state.counters["p90_ms"] = BenchPlant::Percentile(prints, 0.9);
+    state.counters["dispatcher_ms"] = BenchPlant::Percentile(dispatcher, 0.5);
+    state.counters["rest_ms"] = BenchPlant::Percentile(rest, 0.5);
     state.counters["pages"] = pages;
     state.SetItemsProcessed(static_cast<int64_t>(prints.size()) * kHowMany);
     screen.reset();
@@ -312,8 +305,8 @@ void OpenScreen(benchmark::State& state, Mode mode, Plant plant, bool postgres) 
         screen.reset();
         QApplication::processEvents();  // deferred deletions
     }
-    state.counters["median_ms"] = Percentile(times, 0.5);
-    state.counters["p90_ms"] = Percentile(times, 0.9);
+    state.counters["median_ms"] = BenchPlant::Percentile(times, 0.5);
+    state.counters["p90_ms"] = BenchPlant::Percentile(times, 0.9);
     state.counters["max_ms"] = times.empty() ? 0 : *std::max_element(times.begin(), times.end());
     state.counters["first_ms"] = times.empty() ? 0 : times.front();
 }

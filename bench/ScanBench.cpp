@@ -67,13 +67,6 @@ private:
     ScannerPort* m_port;
 };
 
-double Percentile(std::vector<double> values, double fraction) {
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[static_cast<size_t>(fraction * static_cast<double>(values.size() - 1))];
-}
-
 // One scan through the port (throughPort) or handed to the screen directly, timed until
 // the screen has beeped (the answer set and its log record written) and has been painted.
 void TimeScans(benchmark::State& state, bool postgres, bool throughPort) {
@@ -122,8 +115,8 @@ void TimeScans(benchmark::State& state, bool postgres, bool throughPort) {
         times.push_back(seconds * 1000);
         ++answers[result->text() == QStringLiteral("Scanned OK!") ? 0 : 1];
     }
-    state.counters["median_ms"] = Percentile(times, 0.5);
-    state.counters["p90_ms"] = Percentile(times, 0.9);
+    state.counters["median_ms"] = BenchPlant::Percentile(times, 0.5);
+    state.counters["p90_ms"] = BenchPlant::Percentile(times, 0.9);
     state.counters["good"] = answers[0];
     state.counters["not_good"] = answers[1];
     screen.reset();
