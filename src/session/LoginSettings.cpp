@@ -3,7 +3,10 @@
 #include "Numeric.h"
 #include "Text.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QHash>
+#include <QLockFile>
 
 namespace {
 
@@ -14,6 +17,22 @@ QHash<QString, QString>& UnsavedValues() {
     return values;
 }
 bool s_toldNotSaved = false;
+
+// Tolvane programs of one user share the settings file (two windows, stations run as one
+// account): one save and its reading back are done before another program's save starts,
+// so that a program does not read another's value and think its own was lost. Without the
+// lock (a folder that cannot be written) the save goes on alone and says what it found.
+class SettingsFileLock {
+public:
+    SettingsFileLock() : m_lock(CRegAPI::StoreFilePath() + QStringLiteral(".lock")) {
+        QDir().mkpath(QFileInfo(CRegAPI::StoreFilePath()).absolutePath());
+        m_lock.setStaleLockTime(10000);
+        m_lock.tryLock(5000);
+    }
+
+private:
+    QLockFile m_lock;  // unlocks when it goes
+};
 
 }  // namespace
 
@@ -48,6 +67,7 @@ bool SaveSettingText(CRegAPI& store, const QString& valueName, const QString& bo
     std::int32_t valueType = REG_SZ;
     if (number && QString::number(*number) == text)
         valueType = REG_DWORD;
+    const SettingsFileLock lock;
     store.SaveSetting(kRegAppName, kRegSection, valueName, SettingValue(text), valueType);
     UnsavedValues().remove(valueName.toLower());
     const bool stored = ReadSettingText(valueName) == text;

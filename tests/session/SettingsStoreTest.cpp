@@ -7,8 +7,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -223,7 +226,12 @@ TEST_F(SettingsStore, TextBytesThatAreNotUtf8SurviveARewrite) {
         const char* line;
         QByteArray data;
     } cases[] = {
-        {"Raw=sz:O\x89" "Brien", QByteArray("O\x89" "Brien", 7) + '\0'},
+        {"Raw=sz:O\x89"
+         "Brien",
+         QByteArray("O\x89"
+                    "Brien",
+                    7) +
+             '\0'},
         {"Escaped=sz:%FF%FE", QByteArray("\xff\xfe", 2) + '\0'},
         {"Cut=sz:%C3", QByteArray("\xc3", 1) + '\0'},
     };
@@ -357,6 +365,28 @@ TEST_F(SettingsStore, AnUnwritableFolderLosesTheValueSilently) {
     EXPECT_EQ(Get(QStringLiteral("Server")), SettingValue(QString()));
     Store().CreateKey(QStringLiteral("Software\\X"));
     QFile::remove(folder);
+}
+
+// Stations run as one account share the file; each saves its own shift. Every save must
+// stick as far as its program can tell, and the file stays whole.
+TEST_F(SettingsStore, ProgramsSavingAtOnceEachFindTheirOwnValueSaved) {
+    std::vector<std::unique_ptr<QProcess>> writers;
+    for (int shift = 1; shift <= 6; ++shift) {
+        auto writer = std::make_unique<QProcess>();
+        writer->setProcessChannelMode(QProcess::ForwardedChannels);
+        writer->start(QStringLiteral(TOLVANE_SETTINGS_WRITER),
+                      {QStringLiteral("Shift"), QString::number(shift), QStringLiteral("60")});
+        writers.push_back(std::move(writer));
+    }
+    for (const auto& writer : writers) {
+        ASSERT_TRUE(writer->waitForFinished(120000));
+        EXPECT_EQ(writer->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(writer->exitCode(), 0) << "saves told they did not stick";
+    }
+    const int stored = Get(QStringLiteral("Shift")).ToText().toInt();
+    EXPECT_GE(stored, 1);
+    EXPECT_LE(stored, 6);
+    EXPECT_FALSE(QFileInfo::exists(CRegAPI::StoreFilePath() + QStringLiteral(".lock")));
 }
 
 TEST_F(SettingsStore, WritesLeaveNoTemporaryFilesBehind) {
