@@ -17,25 +17,12 @@ namespace {
 sqlite3* g_db = nullptr;
 QString g_refused;
 
+// The guard's own known functions, and the functions SQLite calls for the LIKE and GLOB
+// operators.
 bool AllowedFunction(const QString& name) {
-    // The known functions of the guard, and the functions SQLite calls for the LIKE and
-    // GLOB operators.
-    static const QStringList allowed = {
-        QStringLiteral("abs"),
-        QStringLiteral("coalesce"),
-        QStringLiteral("count"),
-        QStringLiteral("length"),
-        QStringLiteral("lower"),
-        QStringLiteral("max"),
-        QStringLiteral("min"),
-        QStringLiteral("nullif"),
-        QStringLiteral("substr"),
-        QStringLiteral("upper"),
-        QStringLiteral("udfuserdefstring"),
-        QStringLiteral("like"),
-        QStringLiteral("glob"),
-    };
-    return allowed.contains(name, Qt::CaseInsensitive);
+    return IsKnownCriteriaFunction(name) ||
+           name.compare(QStringLiteral("like"), Qt::CaseInsensitive) == 0 ||
+           name.compare(QStringLiteral("glob"), Qt::CaseInsensitive) == 0;
 }
 
 int Authorize(void*, int action, const char* a, const char* b, const char*, const char*) {

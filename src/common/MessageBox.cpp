@@ -125,4 +125,8 @@ void clearShown() {
     State().shown.clear();
 }
 
+QAbstractButton* ButtonFor(QMessageBox* box, MsgAnswer answer) {
+    return box->button(ToStandard(answer));
+}
+
 }  // namespace MessageBox

@@ -5,6 +5,8 @@
 
 #include <optional>
 
+class QAbstractButton;
+class QMessageBox;
 class QWidget;
 
 enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
@@ -32,4 +34,7 @@ void setTestMode(bool on);
 void setNextAnswer(MsgAnswer answer);  // queued; each box takes the oldest
 QList<ShownMessage> shown();
 void clearShown();
+
+// The button of a shown box that gives `answer` (none when the box has no such button).
+QAbstractButton* ButtonFor(QMessageBox* box, MsgAnswer answer);
 }  // namespace MessageBox

@@ -42,11 +42,9 @@ bool AllowedOutside(QChar c) {
 
 }  // namespace
 
-namespace {
-
 // Functions a criteria text may call: they only read, and they answer alike on both engines
 // (upper and lower fold letters outside ASCII on SQLite too: RegisterSqliteFunctions).
-bool KnownFunction(const QString& name) {
+bool IsKnownCriteriaFunction(const QString& name) {
     static const QStringList known = {
         QStringLiteral("abs"),
         QStringLiteral("coalesce"),
@@ -63,6 +61,8 @@ bool KnownFunction(const QString& name) {
     };
     return known.contains(name, Qt::CaseInsensitive);
 }
+
+namespace {
 
 // Words that may stand before an opening parenthesis without calling anything.
 bool GroupingWord(const QString& word) {
@@ -192,7 +192,7 @@ void Check(const QString& criteria, Calls calls) {
             }
             const bool called = next < n && criteria.at(next) == u'(';
             if (called && calls == Calls::KnownOnly && !GroupingWord(name) &&
-                !KnownFunction(name)) {
+                !IsKnownCriteriaFunction(name)) {
                 Refuse(criteria,
                        QStringLiteral("The Function \"%1\" Is Not One A Criteria May Call")
                            .arg(name.left(40)));

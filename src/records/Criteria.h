@@ -22,6 +22,9 @@ QString KeyCriteria(const QString& column, int key);
 // Runs before any engine sees the text.
 void CheckCriteria(const QString& criteria);
 
+// Whether a criteria text may call the function `name` (letter case ignored).
+bool IsKnownCriteriaFunction(const QString& name);
+
 // The same for a whole query of the label dispatcher, which may call any function: its
 // connection only reads and its query runs against a time-out (docs/quillon.md).
 void CheckQueryText(const QString& query);

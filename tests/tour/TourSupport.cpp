@@ -27,20 +27,6 @@ namespace {
 
 const QString kPdfEntry = QStringLiteral("PDF Folder");
 
-QMessageBox::StandardButton ButtonOf(MsgAnswer answer) {
-    switch (answer) {
-        case MsgAnswer::Ok:
-            return QMessageBox::Ok;
-        case MsgAnswer::Cancel:
-            return QMessageBox::Cancel;
-        case MsgAnswer::Yes:
-            return QMessageBox::Yes;
-        case MsgAnswer::No:
-            return QMessageBox::No;
-    }
-    return QMessageBox::Ok;
-}
-
 // The picture of a window with its caption on a plain title bar above it.
 QImage WithTitleBar(const QImage& client, const QString& title) {
     const int bar = 26;
@@ -235,7 +221,7 @@ void ScreenTour::SnapBox(const QString& name, MsgAnswer answer,
         QAbstractButton* button = nullptr;
         if (++shown == 1) {
             Snap(*box, name);
-            button = box->button(ButtonOf(answer));
+            button = MessageBox::ButtonFor(box, answer);
             EXPECT_NE(button, nullptr) << name.toStdString() << " has no such button";
         } else {
             ADD_FAILURE() << name.toStdString() << ": another box: " << box->text().toStdString();
