@@ -3,10 +3,12 @@
 #include "Numeric.h"
 #include "Text.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QLockFile>
+#include <QThread>
 
 namespace {
 
@@ -27,7 +29,12 @@ public:
     SettingsFileLock() : m_lock(CRegAPI::StoreFilePath() + QStringLiteral(".lock")) {
         QDir().mkpath(QFileInfo(CRegAPI::StoreFilePath()).absolutePath());
         m_lock.setStaleLockTime(10000);
-        m_lock.tryLock(5000);
+        // QLockFile's own wait polls ever more rarely, so a program that has waited long
+        // loses to newcomers; trying every few milliseconds keeps the turns fair.
+        const QDeadlineTimer deadline(10000);
+        while (!m_lock.tryLock(0) && m_lock.error() == QLockFile::LockFailedError &&
+               !deadline.hasExpired())
+            QThread::msleep(2);
     }
 
 private:
