@@ -1,5 +1,7 @@
 #include "FileDialog.h"
 
+#include "SeamRegistry.h"
+
 #include <QFileDialog>
 
 #include <optional>
@@ -9,6 +11,8 @@ std::optional<QString>& NextFileName() {
     static std::optional<QString> next;
     return next;
 }
+
+const SeamRegistry::Registrar kReset([] { NextFileName().reset(); });
 
 // The name a test set, taken; nothing when none is set.
 std::optional<QString> TakeNextFileName() {
