@@ -1,5 +1,6 @@
 #include "ScannerPort.h"
 
+#include "Log.h"
 #include "LoginSettings.h"
 #include "MessageBox.h"
 #include "RecordError.h"
@@ -19,6 +20,7 @@ namespace {
 
 const QString ScannerErrorTitle = QStringLiteral("Scanner Error");
 const QString ConfigurationTitle = QStringLiteral("Scanner Configuration");
+const QString LogSource = QStringLiteral("Scanner");
 
 // The error numbers of the "Error Encountered on Scanner." message, by what failed.
 enum ScannerErrorNumber {
@@ -147,20 +149,26 @@ void ScannerPort::setCommControls() {
     ClosePort();
     m_portText = portText;
     const int portNumber = PortNumber(portText);
+    if (portNumber == 0) {
+        ShowInitializingError(QStringLiteral("not one of COM1 to COM9"), QString());
+        return;
+    }
     const QString settings =
         QStringLiteral("%1,%2,%3,%4")
             .arg(QString::number(station.ScannerBaudRate()), station.ScannerParity(),
                  station.ScannerDataBits(), station.ScannerStopBits());
-    bool configured = portNumber > 0 && ApplyLineSettings(*mscScan, settings);
-    if (configured) {
-        m_device = DeviceFor(DevicePattern(), portNumber);
-        mscScan->setPortName(m_device);
-        // Threshold 1: readyRead for whatever arrives, all of it read at once.
-        configured = mscScan->open(QIODevice::ReadOnly);
+    if (!ApplyLineSettings(*mscScan, settings)) {
+        ShowInitializingError(QStringLiteral("line settings %1 are not valid").arg(settings),
+                              QString());
+        return;
     }
-    if (!configured) {
-        MessageBox::Show(QStringLiteral("Error Initializing Scanner Port ") + portText,
-                         MsgButtons::Ok, MsgIcon::Exclamation, ConfigurationTitle, m_board);
+    m_device = DeviceFor(DevicePattern(), portNumber);
+    mscScan->setPortName(m_device);
+    // Threshold 1: readyRead for whatever arrives, all of it read at once.
+    if (!mscScan->open(QIODevice::ReadOnly)) {
+        const QString device =
+            QStringLiteral("Device %1: %2").arg(m_device, mscScan->errorString());
+        ShowInitializingError(device, device);
         return;
     }
     if (mscScan->parity() != QSerialPort::NoParity)
@@ -212,6 +220,16 @@ void ScannerPort::Received(const QByteArray& bytes) {
         m_queue.Add(scan, QStringLiteral("N"));
     ShowNotices(taken);
     m_queue.Deliver();
+}
+
+// "Error Initializing Scanner Port " and the port's name, once per opening. The cause goes to
+// the program's log; `shownCause`, when there is one, is the message's second line (what
+// the device said: the operator can have it plugged in or its permission granted).
+void ScannerPort::ShowInitializingError(const QString& cause, const QString& shownCause) {
+    const QString first = QStringLiteral("Error Initializing Scanner Port ") + m_portText;
+    Log::Write(LogSource, first + QStringLiteral(": ") + cause);
+    MessageBox::Show(shownCause.isEmpty() ? first : first + QStringLiteral("\r\n") + shownCause,
+                     MsgButtons::Ok, MsgIcon::Exclamation, ConfigurationTitle, m_board);
 }
 
 void ScannerPort::ShowScannerError(int number, const QString& description) {

@@ -60,7 +60,9 @@ public:
     // Closes the port and opens it with the station's settings (Session's StationID). No
     // station record: "This Station Is Not Configured For Scanning!" and the port is left
     // as it was. ScannerPort "NONE": the port stays closed, no message. A port that cannot
-    // be opened: "Error Initializing Scanner Port " and the port's name, once.
+    // be opened: "Error Initializing Scanner Port " and the port's name, once, with a
+    // second line naming the device and the system's reason when the device does not open;
+    // every cause goes to the program's log too.
     void setCommControls();
 
     bool IsOpen() const;
@@ -104,6 +106,7 @@ private:
     void PortLost();
     void ShowNotices(const ScanFraming::Taken& taken);
     void ShowScannerError(int number, const QString& description);
+    void ShowInitializingError(const QString& cause, const QString& shownCause);
     void ClosePort();
     void Forget(QObject* object);
     void MarkParityErrors();
