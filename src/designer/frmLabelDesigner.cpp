@@ -8,7 +8,6 @@
 #include "LabelRenderer.h"
 #include "MessageBox.h"
 #include "Printers.h"
-#include "SaveFileDialog.h"
 #include "TestLabelPrint.h"
 #include "TolvaneError.h"
 
@@ -684,8 +683,8 @@ bool frmLabelDesigner::SaveDocumentAs() {
     }
     const QString start =
         m_document.path().isEmpty() ? QStringLiteral("Untitled.btw") : m_document.path();
-    QString path = SaveFileDialog::GetSaveFileName(this, QStringLiteral("Save Label Format"), start,
-                                                   kFormatFilter);
+    QString path = FileDialog::GetSaveFileName(this, QStringLiteral("Save Label Format"), start,
+                                               kFormatFilter);
     if (path.isEmpty()) {
         return false;
     }

@@ -1,4 +1,5 @@
 #include "DesignerTestSupport.h"
+#include "FileDialog.h"
 #include "LabelCanvas.h"
 #include "LabelData.h"
 #include "LabelFormat.h"
@@ -11,7 +12,6 @@
 #include "Printers.h"
 #include "PrintingTestSupport.h"
 #include "QuitOnTerminate.h"
-#include "SaveFileDialog.h"
 #include "ScreenTest.h"
 #include "frmLabelDesigner.h"
 
@@ -65,7 +65,6 @@ protected:
         Printers::setTestPrinters({kPdfEntry}, kPdfEntry);
     }
     void TearDown() override {
-        SaveFileDialog::clearNextFileName();
         DemoPlantScreenTest::TearDown();
         m_pdfFolderEnv.reset();
         m_dataSource.reset();
@@ -600,7 +599,7 @@ TEST_P(DesignerClosing, ANewLabelIsSavedWhereItWasNamedAndSaveAsMovesOn) {
     Trigger("actSave");
     EXPECT_EQ(LoadLabelFormat(file).elements.size(), 1);
 
-    SaveFileDialog::setNextFileName(m_folder.filePath(QStringLiteral("Grade A2")));
+    FileDialog::setNextFileName(m_folder.filePath(QStringLiteral("Grade A2")));
     Trigger("actAddBox");
     Trigger("actSaveAs");
     EXPECT_EQ(designer.Document().path(), m_folder.filePath(QStringLiteral("Grade A2.btw")));
