@@ -79,12 +79,12 @@ std::optional<bool> CasePrintRun::CreateCaseRecords(const Grade& grade,
                                                     const CasePrintTarget& target,
                                                     const CasePrintEntries& entries, int startCase,
                                                     int howMany, int endCase) {
-    const std::optional<int> copies = WholeNumber(entries.copies);
-    if (!copies || !LabelCopiesAllowed(*copies)) {
-        Refuse(CopiesRefusedMessage(), CasePrintField::Copies);
+    if (const std::optional<QString> refusal = CopiesRefusal(entries.copies)) {
+        Refuse(*refusal, CasePrintField::Copies);
         return std::nullopt;
     }
-    if (*copies > kCopiesAskedAbove &&
+    const int copies = *WholeNumber(entries.copies);
+    if (copies > kCopiesAskedAbove &&
         MessageBox::Show(QStringLiteral("Number Of Copies Is Higher Than 6, Are You Sure?"),
                          MsgButtons::YesNo, MsgIcon::Question, QStringLiteral("Confirm Copies"),
                          m_screen, MsgAnswer::No) != MsgAnswer::Yes) {
@@ -105,7 +105,7 @@ std::optional<bool> CasePrintRun::CreateCaseRecords(const Grade& grade,
             Refuse(AllCasesDeletedMessage(howMany), CasePrintField::StartCase);
             return std::nullopt;
         }
-        if (MessageBox::Show(DeletedCasesQuestion(deleted, howMany, *copies), MsgButtons::YesNo,
+        if (MessageBox::Show(DeletedCasesQuestion(deleted, howMany, copies), MsgButtons::YesNo,
                              MsgIcon::Question, QStringLiteral("Deleted Cases"), m_screen,
                              MsgAnswer::No) != MsgAnswer::Yes) {
             return false;
@@ -118,7 +118,7 @@ std::optional<bool> CasePrintRun::CreateCaseRecords(const Grade& grade,
                                entries.containerProfileId);
     } else {
         cases.CreateCases(grade.GradeId(), startCase, howMany, target.stationId,
-                          entries.containerProfileId, *copies, entries.datePacked);
+                          entries.containerProfileId, copies, entries.datePacked);
     }
     return true;
 }
