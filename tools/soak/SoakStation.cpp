@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -60,6 +61,8 @@ private:
     std::optional<int> CreateCases(const Grade& grade, const Print& print);
     void ScanLabels(const Grade& grade, const Print& print);
     void Error(const QString& message, bool fatal = false);
+    // What the login and the print command tell the operator: an error journaled.
+    void Told(const QString& text, const QString& title);
     void JournalMessages();
 
     const SoakStationOptions& m_options;
@@ -79,10 +82,11 @@ bool Station::LogIn() {
     Session& session = Session::instance();
     session.PlantMode = true;
     session.StationCode = m_options.station;
-    LoginProcedure login(session, {});
+    LoginScreenSteps steps;
+    steps.tell = [this](const QString& text, const QString& title) { Told(text, title); };
+    LoginProcedure login(session, std::move(steps));
     const LoginOutcome outcome =
         login.Run({m_options.server, m_options.database, m_options.user, m_options.password, "1"});
-    JournalMessages();
     if (outcome != LoginOutcome::LoggedIn || session.StationID == 0) {
         Error(QStringLiteral("the station %1 could not log in as %2 (outcome %3, station id %4)")
                   .arg(m_options.station, m_options.user)
@@ -207,10 +211,14 @@ void Station::Error(const QString& message, bool fatal) {
     m_journal.Write(QStringLiteral("error"), {{"message", message}, {"fatal", fatal}});
 }
 
-// A message box the print or login showed (test mode records them): an error reported.
+void Station::Told(const QString& text, const QString& title) {
+    Error(title + QStringLiteral(": ") + text);
+}
+
+// A message box the print command showed (test mode records them): an error reported.
 void Station::JournalMessages() {
     for (const ShownMessage& shown : MessageBox::shown())
-        Error(shown.title + QStringLiteral(": ") + shown.text);
+        Told(shown.text, shown.title);
     MessageBox::clearShown();
 }
 
