@@ -5,7 +5,6 @@
 #include "Grade.h"
 #include "LabelQueries.h"
 #include "LoginProcedure.h"
-#include "MessageBox.h"
 #include "PdfFolder.h"
 #include "Platform.h"
 #include "PrizedCase.h"
@@ -63,7 +62,7 @@ private:
     void Error(const QString& message, bool fatal = false);
     // What the login and the print command tell the operator: an error journaled.
     void Told(const QString& text, const QString& title);
-    void JournalMessages();
+    bool Answer(const CasePrintQuestion& question);
 
     const SoakStationOptions& m_options;
     SoakJournal& m_journal;
@@ -176,10 +175,12 @@ std::optional<int> Station::CreateCases(const Grade& grade, const Print& print) 
     entries.printerListed = true;
     entries.datePacked = Platform::Today();
     entries.dataSource = m_options.dataSource;
-    CasePrintRun run(nullptr, {});
+    CasePrintSteps steps;
+    steps.ask = [this](const CasePrintQuestion& question) { return Answer(question); };
+    steps.tell = [this](const QString& text, const QString& title) { Told(text, title); };
+    CasePrintRun run(std::move(steps));
     const CasePrintTarget target{false, 0, m_stationId};
     const CasePrintOutcome outcome = run.Print(grade, target, entries);
-    JournalMessages();
     if (outcome == CasePrintOutcome::Refused || outcome == CasePrintOutcome::Stopped)
         return std::nullopt;
     return -1;
@@ -215,11 +216,17 @@ void Station::Told(const QString& text, const QString& title) {
     Error(title + QStringLiteral(": ") + text);
 }
 
-// A message box the print command showed (test mode records them): an error reported.
-void Station::JournalMessages() {
-    for (const ShownMessage& shown : MessageBox::shown())
-        Told(shown.text, shown.title);
-    MessageBox::clearShown();
+// The station asked for its copies itself: Yes. A range with deleted cases is not printed
+// unasked: No, the print stops, and that is an error journaled as the question's text.
+bool Station::Answer(const CasePrintQuestion& question) {
+    const bool yes = question.subject == CasePrintQuestion::Subject::ManyCopies;
+    m_journal.Write(QStringLiteral("question"),
+                    {{"title", question.title},
+                     {"text", question.text},
+                     {"answer", yes ? QStringLiteral("Yes") : QStringLiteral("No")}});
+    if (!yes)
+        Told(question.text, question.title);
+    return yes;
 }
 
 }  // namespace
@@ -228,7 +235,6 @@ int RunSoakStation(const SoakStationOptions& options) {
     SoakJournal journal(options.journal);
     if (!journal.IsOpen())
         return 1;
-    MessageBox::setTestMode(true);
     int status = 0;
     {
         Station station(options, journal);
