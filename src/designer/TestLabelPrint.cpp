@@ -1,5 +1,6 @@
 #include "TestLabelPrint.h"
 
+#include "FormServices.h"
 #include "LabelJob.h"
 #include "TolvaneError.h"
 
@@ -11,6 +12,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QUuid>
+#include <QWidget>
 
 namespace {
 
@@ -129,5 +131,9 @@ LabelJobResult PrintTestLabel(const QString& formatText, const QString& formatFi
     job.ForcePrinter = true;
     job.WindowMode = LabelWindowMode::Hidden;
     job.TimeoutMs = kSampleJobTimeoutMs;
-    return RunLabelJob(job, caller);
+    const BusyScope busy;
+    const LabelJobResult result = RunLabelJob(job);
+    if (caller)
+        BringWindowToFront(caller->window());
+    return result;
 }
