@@ -19,6 +19,7 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <algorithm>
 #include <array>
 #include <limits>
 
@@ -302,6 +303,8 @@ protected:
         if (watched != m_box || event->type() != QEvent::KeyPress || m_resending)
             return false;
         auto* keyEvent = static_cast<QKeyEvent*>(event);
+        if (TypedWithShortcutModifier(*keyEvent))
+            return true;
         const QList<char32_t> codes = KeyCodes(*keyEvent);
         if (codes.isEmpty())
             return false;
@@ -328,6 +331,17 @@ protected:
     }
 
 private:
+    // A character typed with Alt or Meta held is a shortcut that matched nothing, not
+    // typing: QLineEdit would insert it (Alt+x gives "x") past the filter. (With Ctrl alone
+    // it inserts nothing, and Ctrl's shortcuts, select all, copy and undo, must reach the
+    // box.) AltGr, which types characters of its own on many layouts, is no such modifier.
+    static bool TypedWithShortcutModifier(const QKeyEvent& event) {
+        if (!(event.modifiers() & (Qt::AltModifier | Qt::MetaModifier)))
+            return false;
+        const QString text = event.text();
+        return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isPrint(); });
+    }
+
     // The character codes the key types; empty for keys that the filter leaves alone.
     static QList<char32_t> KeyCodes(const QKeyEvent& event) {
         if (event.key() == Qt::Key_Backspace)

@@ -489,6 +489,50 @@ TEST_F(InputHelpers, KeyFilterAsOperatorsTypeIt) {
     }
 }
 
+// Alt+x in a digit box typed "x" past the filter (QLineEdit inserts a character typed with
+// Alt that no shortcut took). A character typed with Ctrl, Alt or Meta goes into no filtered
+// box; the shortcuts that type none (select all) still work, and AltGr types as it should.
+TEST_F(InputHelpers, ACharacterTypedWithAShortcutModifierGoesIntoNoFilteredBox) {
+    const struct {
+        const char* name;
+        int options;
+    } boxes[] = {{"digits", kfDigits},
+                 {"digits and a point", kfDigits | kfDecimalPoint},
+                 {"letters upper-cased", kfLetters | kfUpperCase},
+                 {"any key upper-cased", kfAnyKey | kfUpperCase},
+                 {"any key", kfAnyKey}};
+    const struct {
+        char key;
+        Qt::KeyboardModifiers modifiers;
+    } shortcuts[] = {{'x', Qt::AltModifier},  {'s', Qt::AltModifier},
+                     {'q', Qt::AltModifier},  {'5', Qt::AltModifier},
+                     {'x', Qt::MetaModifier}, {'5', Qt::ControlModifier},
+                     {'.', Qt::AltModifier},  {'x', Qt::AltModifier | Qt::ShiftModifier},
+                     {' ', Qt::AltModifier},  {'k', Qt::ControlModifier | Qt::AltModifier}};
+    for (const auto& b : boxes) {
+        SCOPED_TRACE(b.name);
+        auto* box = new QLineEdit(m_window.get());
+        m_window->layout()->addWidget(box);
+        box->show();
+        InstallKeyFilter(box, b.options);
+        Focus(box);
+        box->setText(QStringLiteral("7"));
+        for (const auto& s : shortcuts)
+            QTest::keyClick(box, s.key, s.modifiers);
+        EXPECT_EQ(box->text(), QStringLiteral("7"));
+
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);  // select all
+        EXPECT_EQ(box->selectedText(), QStringLiteral("7"));
+        if (b.options & kfAnyKey) {
+            // AltGr (the third level of a layout) types characters of its own.
+            QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QStringLiteral("@"),
+                                Qt::GroupSwitchModifier);
+            EXPECT_EQ(box->text(), QStringLiteral("@"));
+        }
+        delete box;
+    }
+}
+
 TEST_F(InputHelpers, DeleteEditsEveryFilteredBox) {
     // X11 and Wayland keyboards send Delete with the DEL character as its text; it is an
     // editing key, not a typed one, so no filter may drop it.

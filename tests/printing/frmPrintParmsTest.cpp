@@ -508,6 +508,32 @@ TEST_P(PrintParmsScreen, TheCaseNumberBoxesTakeDigitsOnly) {
     }
 }
 
+// Alt+x, Alt+s and Alt+q in How Many gave "7xsq": a letter typed with a modifier is a
+// shortcut, and only the screen's own shortcuts act on it (Alt+P presses Print).
+TEST_P(PrintParmsScreen, LettersTypedWithAModifierGoIntoNoCaseNumberBox) {
+    frmPrintParms& screen = OpenStage(kReleasedWithHeader);
+    ASSERT_TRUE(Activate(&screen));
+    for (const char* box :
+         {"txtCopies", "txtStartCase", "txtHowMany", "txtFirstCaseNo", "txtSetLastRetag"}) {
+        QLineEdit* edit = Find<QLineEdit>(box);
+        edit->clear();
+        edit->setFocus(Qt::TabFocusReason);
+        Type(box, QStringLiteral("7"));
+        for (const char key : {'x', 's', 'q'})
+            QTest::keyClick(edit, key, Qt::AltModifier);
+        QTest::keyClick(edit, 'x', Qt::MetaModifier);
+        QTest::keyClick(edit, '4', Qt::ControlModifier);
+        EXPECT_EQ(edit->text(), "7") << box;
+    }
+    QLineEdit* howMany = Find<QLineEdit>("txtHowMany");
+    howMany->clear();
+    howMany->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(howMany, 'p', Qt::AltModifier);  // the button's click follows its shortcut
+    EXPECT_TRUE(QTest::qWaitFor([] { return !MessageBox::shown().isEmpty(); }));
+    EXPECT_EQ(LastMessage().text, "Please Specify The Number Of Labels To Print!");
+    EXPECT_EQ(howMany->text().trimmed(), "");
+}
+
 TEST_P(PrintParmsScreen, EndCaseFollowsStartCaseAndHowManyWhenTheyAreLeft) {
     frmPrintParms& screen = OpenStage(kReleasedWithHeader);
     ASSERT_TRUE(Activate(&screen));
