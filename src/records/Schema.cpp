@@ -154,6 +154,17 @@ QVector<TableDef> BuildTables() {
               {Int("UserDefinedStringId"), Txt("TableName"), Int("RecordId"), Int("Sequence"),
                Txt("StringValue")},
               {{"ix_userdefinedstring_record", {"TableName", "RecordId"}, false}}});
+    // Every label job a station ran (version 5): who, where, what, and what became of it.
+    t.append({"labeljoblog",
+              "LabelJobLogId",
+              {Int("LabelJobLogId"), Txt("JobKind"), Int("StationId"), Txt("StationCode"),
+               Txt("LoginName"), Txt("PrinterName"), Txt("FormatFile"), Txt("PdfFile"),
+               Int("GradeId"), Int("ProductionRunId"), Int("FirstCase"), Int("LastCase"),
+               Int("Copies"), Int("Labels"), Int("PrintedBefore"), Stamp("StartedTime"),
+               Stamp("EndedTime"), Txt("Result"), Txt("Reason")},
+              {{"ix_labeljoblog_grade_case", {"GradeId", "FirstCase"}, false},
+               {"ix_labeljoblog_started", {"StartedTime"}, false}},
+              5});
     TableDef logins{"logins",
                     "LoginId",
                     {Int("LoginId"), Txt("LoginName"), Txt("PasswordHash")},
@@ -512,6 +523,22 @@ QStringList ViewDdl(const ViewDef& view, SqlEngine engine, int version) {
                 .arg(view.name, CreateView(view, engine))};
 }
 
+// The logins of a server were granted every table there was when they were made
+// (Database::SetServerLogin); a table that a later version creates is granted the same
+// way to every role that may write the plant's cases.
+QString NewTableGrants(const TableDef& table) {
+    return QStringLiteral(
+               "DO $grant$ DECLARE writer record; BEGIN "
+               "FOR writer IN SELECT DISTINCT a.grantee FROM pg_class c, aclexplode(c.relacl) a "
+               "WHERE c.oid = to_regclass('public.container') AND a.privilege_type = 'INSERT' "
+               "AND a.grantee <> c.relowner LOOP "
+               "EXECUTE format('GRANT SELECT, INSERT, UPDATE, DELETE ON %1 TO %s', "
+               "CASE WHEN writer.grantee = 0 THEN 'PUBLIC' "
+               "ELSE quote_ident(pg_get_userbyid(writer.grantee)) END); "
+               "END LOOP; END $grant$")
+        .arg(table.name);
+}
+
 // The version that rebuilds, on SQLite, the indexes ordered by NOCASE, once NOCASE folds
 // every letter (SqliteCase) rather than A-Z only.
 constexpr int kUnicodeCaseVersion = 4;
@@ -612,6 +639,13 @@ QStringList MigrationStatements(int version, SqlEngine engine) {
     statements << SchemaChanges(Tables(), Views(), version, engine);
     if (version == 1) {
         statements << FunctionDdl(engine);
+    }
+    if (version > 1 && engine == SqlEngine::Postgres) {
+        for (const TableDef& table : Tables()) {
+            if (table.sinceVersion == version && !table.embeddedOnly) {
+                statements << NewTableGrants(table);
+            }
+        }
     }
     if (version == kUnicodeCaseVersion && engine == SqlEngine::Sqlite) {
         statements << QStringLiteral("REINDEX NOCASE");
