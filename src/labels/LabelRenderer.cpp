@@ -555,10 +555,16 @@ void LabelBatch::Add(const QVariantList& row) {
     ++m_labels;
 }
 
-void LabelBatch::WritePdf(QIODevice& device, int copies, const QString& title) const {
+void LabelBatch::WritePdf(QIODevice& device, int copies, const QString& title,
+                          const PageDrawn& pageDrawn) const {
     PdfPages pages(device, m_renderer.format(), title);
     const qsizetype fields = m_fixed.size();
     const qsizetype variables = m_variable.size();
+    const qint64 pageCount = qint64(m_labels) * copies;
+    qint64 drawn = 0;
+    if (pageDrawn) {
+        pageDrawn(drawn, pageCount);
+    }
     for (qsizetype label = 0; label < m_labels; ++label) {
         for (int copy = 0; copy < copies; ++copy) {
             QPainter& painter = pages.NextPage();
@@ -571,6 +577,9 @@ void LabelBatch::WritePdf(QIODevice& device, int copies, const QString& title) c
                 } else {
                     m_renderer.PaintField(painter, i, m_fixed[i]);
                 }
+            }
+            if (pageDrawn) {
+                pageDrawn(++drawn, pageCount);
             }
         }
     }

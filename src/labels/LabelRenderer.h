@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -126,8 +127,11 @@ public:
 
     // Writes the labels as one PDF document, one page per label and copy (each label's
     // copies one after the other), each page written out as soon as it is drawn. Throws
-    // LabelError (Output) when the document cannot be written.
-    void WritePdf(QIODevice& device, int copies, const QString& title) const;
+    // LabelError (Output) when the document cannot be written. `pageDrawn`, when given, is
+    // told the pages drawn and the document's pages: 0 before the first, then after each.
+    using PageDrawn = std::function<void(qint64 drawn, qint64 pages)>;
+    void WritePdf(QIODevice& device, int copies, const QString& title,
+                  const PageDrawn& pageDrawn = {}) const;
 
 private:
     const LabelRenderer& m_renderer;

@@ -5,6 +5,7 @@
 #include "LabelFormat.h"
 #include "LabelOutput.h"
 #include "LabelRenderer.h"
+#include "ProgressWriter.h"
 #include "QuillonError.h"
 #include "QuillonOptions.h"
 #include "ShownText.h"
@@ -56,8 +57,11 @@ QString RunJob(const QuillonOptions& options, const PdfFolders& pdfFolders) {
 
     const QString title =
         QStringLiteral("Quillon %1").arg(QFileInfo(options.formatFile).fileName());
+    ProgressWriter progress = ProgressWriter::FromEnvironment();
     const QString where = DeliverJob(target, format, title, [&](QIODevice& device) {
-        labels->WritePdf(device, options.copies, title);
+        labels->WritePdf(device, options.copies, title, [&progress](qint64 drawn, qint64 pages) {
+            progress.PageDrawn(drawn, pages);
+        });
     });
     const QString labelWord =
         labels->size() == 1 ? QStringLiteral("label") : QStringLiteral("labels");

@@ -1,8 +1,10 @@
 #include "LabelFormat.h"
 #include "LabelJob.h"
+#include "LabelJobProgress.h"
 #include "LabelOutput.h"
 #include "LabelQueries.h"
 #include "PrintingTestSupport.h"
+#include "ProgressWriter.h"
 #include "QuillonError.h"
 #include "QuillonOptions.h"
 
@@ -11,6 +13,8 @@
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
+
+#include <unistd.h>
 
 namespace {
 
@@ -200,6 +204,39 @@ TEST(LabelOutput, PdfFileNamesKeepOnlySafeCharacters) {
     const QString name = PdfFileName(QStringLiteral("/l/Case ; rm -rf $(x) 'q'.btw"));
     EXPECT_TRUE(name.endsWith(QStringLiteral("-Case___rm_-rf___x___q_.pdf"))) << name.toStdString();
     EXPECT_FALSE(name.contains(u'/'));
+}
+
+// The progress channel: a line when the drawing begins, every 25 pages, and after the last
+// page, on the descriptor the variable names; a variable that names no writable descriptor
+// writes nothing (and the job goes on).
+TEST(QuillonProgress, WritesTheCountsOnTheDescriptorTheVariableNames) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    {
+        const ScopedEnv variable(kLabelJobProgressVariable, QString::number(fds[1]));
+        ProgressWriter progress = ProgressWriter::FromEnvironment();
+        for (qint64 drawn = 0; drawn <= 60; ++drawn)
+            progress.PageDrawn(drawn, 60);
+    }  // the writer closes its descriptor
+    QByteArray written;
+    char chunk[256];
+    for (ssize_t n = 0; (n = ::read(fds[0], chunk, sizeof chunk)) > 0;)
+        written.append(chunk, n);
+    ::close(fds[0]);
+    EXPECT_EQ(written, "0/60\n25/60\n50/60\n60/60\n");
+
+    int readOnly[2];
+    ASSERT_EQ(::pipe(readOnly), 0);
+    for (const QString& value : {QString(), QStringLiteral("x"), QStringLiteral("1"),
+                                 QStringLiteral("99999"), QString::number(readOnly[0])}) {
+        const ScopedEnv variable(kLabelJobProgressVariable, value);
+        ProgressWriter progress = ProgressWriter::FromEnvironment();
+        progress.PageDrawn(0, 1);
+        progress.PageDrawn(1, 1);
+    }
+    ::close(readOnly[1]);
+    char left = 0;
+    EXPECT_LE(::read(readOnly[0], &left, 1), 0) << "nothing written on a reading end";
 }
 
 }  // namespace
