@@ -3,6 +3,7 @@
 #include "AdminError.h"
 #include "DemoPlant.h"
 #include "EmbeddedDatabase.h"
+#include "LabelJobHistory.h"
 #include "PasswordInput.h"
 #include "ServerDatabase.h"
 
@@ -34,6 +35,8 @@ const char* const UsageText =
     "                [--description TEXT] [--deleted]\n"
     "                                            add a packing station\n"
     "  tolvane-admin delete-station TARGET CODE  mark an active station deleted\n"
+    "  tolvane-admin history TARGET [--grade CODE] [--case N] [--since YYYY-MM-DD]\n"
+    "                                            the label jobs, newest first, as CSV\n"
     "  tolvane-admin demo                        create the demo plant if it is missing\n"
     "  tolvane-admin help                        show this text\n"
     "TARGET is FILE: an embedded database, an absolute path or a file name in the data\n"
@@ -337,6 +340,13 @@ int DeleteStation(const QStringList& arguments, Io& io) {
     return Done(io, QStringLiteral("Station %1 marked deleted.").arg(code));
 }
 
+int History(const QStringList& arguments, Io& io) {
+    Words words = Split(arguments, {1, true, {}, LabelJobHistory::Options()});
+    const LabelJobHistory::Filter filter = LabelJobHistory::ReadFilter(words.values);
+    LabelJobHistory::WriteCsv(TakeTarget(words, io), filter, io.out);
+    return Success;
+}
+
 int Demo(const QStringList& arguments, Io& io) {
     Split(arguments, {0, false, {}, {}});
     io.out << DemoPlant::Setup();
@@ -362,6 +372,7 @@ int Run(const QList<QByteArray>& rawArguments, Io& io) {
         {QStringLiteral("grant"), Grant},
         {QStringLiteral("add-station"), AddStation},
         {QStringLiteral("delete-station"), DeleteStation},
+        {QStringLiteral("history"), History},
         {QStringLiteral("demo"), Demo},
         {QStringLiteral("help"), Help},
         {QStringLiteral("--help"), Help},

@@ -13,6 +13,7 @@
 //   tolvane-admin add-station TARGET CODE [--port COMn|NONE] [--settings 9600,N,8,1]
 //                 [--description TEXT] [--deleted]
 //   tolvane-admin delete-station TARGET CODE
+//   tolvane-admin history TARGET [--grade CODE] [--case N] [--since DATE]
 //   tolvane-admin demo
 //   tolvane-admin help
 // TARGET is FILE, an embedded database (an absolute path, or a name in the program's data

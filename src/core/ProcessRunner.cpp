@@ -23,9 +23,8 @@ namespace {
 // keeps only the newest starts, so the log never grows without end.
 constexpr qsizetype kStartLogLimit = 1000;
 
-// Of a child's standard error only the end is kept: enough for its last line, and a
-// program that writes without end cannot fill our memory.
-constexpr qsizetype kErrorTailBytes = 4096;
+// Of a child's output only the end is kept: enough for its last line.
+constexpr qsizetype kTailBytes = 4096;
 
 QList<StartedProcess>& StartLog() {
     static QList<StartedProcess> log;
@@ -75,36 +74,6 @@ Outliving& OutlivingChildren() {
     return children;
 }
 
-// The child's standard error: passed on to ours as it comes, its end kept.
-class ErrorTail {
-public:
-    void Take(const QByteArray& bytes) {
-        if (bytes.isEmpty()) {
-            return;
-        }
-        std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stderr);
-        std::fflush(stderr);
-        m_tail += bytes;
-        if (m_tail.size() > kErrorTailBytes) {
-            m_tail.remove(0, m_tail.size() - kErrorTailBytes);
-        }
-    }
-
-    QString LastLine() const {
-        const QStringList lines = QString::fromLocal8Bit(m_tail).split(u'\n');
-        for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
-            const QString trimmed = line->trimmed();
-            if (!trimmed.isEmpty()) {
-                return trimmed;
-            }
-        }
-        return {};
-    }
-
-private:
-    QByteArray m_tail;
-};
-
 // The milliseconds left before the deadline, as QProcess's waits take them (-1: no limit).
 int RemainingMs(const QDeadlineTimer& deadline) {
     return static_cast<int>(
@@ -113,7 +82,7 @@ int RemainingMs(const QDeadlineTimer& deadline) {
 
 // Waits until the child ends or the deadline passes, taking its standard error as it
 // comes. Returns whether it ended.
-bool WaitTakingErrors(QProcess& process, const QDeadlineTimer& deadline, ErrorTail& errors) {
+bool WaitTakingErrors(QProcess& process, const QDeadlineTimer& deadline, OutputTail& errors) {
     while (process.state() != QProcess::NotRunning && !deadline.hasExpired()) {
         if (process.waitForReadyRead(RemainingMs(deadline))) {
             errors.Take(process.readAllStandardError());
@@ -167,11 +136,49 @@ bool WaitForGroup(pid_t group, const QDeadlineTimer& deadline) {
     return true;
 }
 
+}  // namespace
+
+void OutputTail::Take(const QByteArray& bytes) {
+    if (bytes.isEmpty()) {
+        return;
+    }
+    if (m_passOnTo) {
+        std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), m_passOnTo);
+        std::fflush(m_passOnTo);
+    }
+    m_tail += bytes;
+    if (m_tail.size() > kTailBytes) {
+        m_tail.remove(0, m_tail.size() - kTailBytes);
+    }
+}
+
+QString OutputTail::LastLine() const {
+    const QStringList lines = QString::fromLocal8Bit(m_tail).split(u'\n');
+    for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
+        const QString trimmed = line->trimmed();
+        if (!trimmed.isEmpty()) {
+            return trimmed;
+        }
+    }
+    return {};
+}
+
+namespace ProcessRunner {
+
+void RecordStart(const QString& program, const QStringList& arguments) {
+    Record(program, arguments);
+}
+
+// A group of its own, so that ending the child reaches the programs it started too.
+void InOwnProcessGroup() {
+    ::setpgid(0, 0);
+}
+
 // Ends a child started in a process group of its own, together with whatever it started
 // in turn (the dispatcher's lp, say): SIGTERM to the group, and SIGKILL to what is left of
 // it after a grace period. The child is reaped, and the rest of the group has exited,
 // before this returns.
-void EndChild(QProcess& process, ErrorTail& errors) {
+void EndGroup(QProcess& process, OutputTail& errors) {
     const auto group = static_cast<pid_t>(process.processId());
     if (group <= 0) {
         process.kill();
@@ -189,10 +196,6 @@ void EndChild(QProcess& process, ErrorTail& errors) {
     }
 }
 
-}  // namespace
-
-namespace ProcessRunner {
-
 ProcessResult StartAndWait(const QString& program, const QStringList& arguments,
                            std::optional<int> timeoutMs, OnTimeOut onTimeOut) {
     Record(program, arguments);
@@ -205,8 +208,7 @@ ProcessResult StartAndWait(const QString& program, const QStringList& arguments,
     if (onTimeOut == OnTimeOut::End) {
         process->setProcessChannelMode(QProcess::ForwardedOutputChannel);
         process->setReadChannel(QProcess::StandardError);
-        // A group of its own, so that ending it reaches the programs it started too.
-        process->setChildProcessModifier([] { ::setpgid(0, 0); });
+        process->setChildProcessModifier(InOwnProcessGroup);
     } else {
         process->setProcessChannelMode(QProcess::ForwardedChannels);
     }
@@ -219,7 +221,7 @@ ProcessResult StartAndWait(const QString& program, const QStringList& arguments,
     }
     result.started = true;
 
-    ErrorTail errors;
+    OutputTail errors(stderr);
     const QDeadlineTimer deadline = timeoutMs ? QDeadlineTimer(std::max(*timeoutMs, 0))
                                               : QDeadlineTimer(QDeadlineTimer::Forever);
     if (WaitTakingErrors(*process, deadline, errors)) {
@@ -227,7 +229,7 @@ ProcessResult StartAndWait(const QString& program, const QStringList& arguments,
         result.crashed = process->exitStatus() != QProcess::NormalExit;
         result.exitCode = result.crashed ? -1 : process->exitCode();
     } else if (onTimeOut == OnTimeOut::End) {
-        EndChild(*process, errors);
+        EndGroup(*process, errors);
         result.endedAfterTimeOut = true;
     } else {
         OutlivingChildren().Keep(std::move(process));

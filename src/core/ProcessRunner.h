@@ -4,7 +4,10 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <cstdio>
 #include <optional>
+
+class QProcess;
 
 // Starts a program without a shell and waits for it. Real child processes run in tests
 // too; the recorder lets a test see what was started without reading the child.
@@ -42,11 +45,34 @@ enum class OnTimeOut {
 // How long an ended child is given to go after SIGTERM before it is killed.
 constexpr int kEndGraceMs = 3000;
 
+// What a child writes on one of its channels: passed on to ours (the stream given) as it
+// comes, and its end kept, so that its last line can be told. Only the end is kept: a
+// program that writes without end cannot fill our memory.
+class OutputTail {
+public:
+    explicit OutputTail(FILE* passOnTo) : m_passOnTo(passOnTo) {}
+    void Take(const QByteArray& bytes);
+    QString LastLine() const;  // trimmed; empty when nothing but blanks came
+
+private:
+    FILE* m_passOnTo;
+    QByteArray m_tail;
+};
+
 namespace ProcessRunner {
 // timeoutMs: std::nullopt waits without limit.
 ProcessResult StartAndWait(const QString& program, const QStringList& arguments,
                            std::optional<int> timeoutMs,
                            OnTimeOut onTimeOut = OnTimeOut::LeaveRunning);
+
+// For a child started elsewhere (one that is not waited for here): its start goes into the
+// log, and it can be ended as OnTimeOut::End ends one, when it was started in a process
+// group of its own (InOwnProcessGroup as its child process modifier). EndGroup returns
+// once the child is reaped and the rest of its group has exited; what the child writes on
+// standard error meanwhile goes to `errors`.
+void RecordStart(const QString& program, const QStringList& arguments);
+void InOwnProcessGroup();
+void EndGroup(QProcess& process, OutputTail& errors);
 
 QList<StartedProcess> started();  // every start since the last clear, in order
 void clearStarted();

@@ -1,7 +1,16 @@
 #include "TestLabelPrint.h"
 
+#include "Database.h"
 #include "FormServices.h"
+#include "InputBlock.h"
+#include "LabelData.h"
+#include "LabelDesignerLauncher.h"
 #include "LabelJob.h"
+#include "LabelJobLog.h"
+#include "LabelJobRecord.h"
+#include "LabelJobWindow.h"
+#include "Log.h"
+#include "Platform.h"
 #include "TolvaneError.h"
 
 #include <QDateTime>
@@ -101,7 +110,8 @@ void WriteRowFile(const QString& path, const FillRow& row) {
 }
 
 LabelJobResult PrintTestLabel(const QString& formatText, const QString& formatFileName,
-                              const FillRow& row, const QString& printer, QWidget* caller) {
+                              const FillRow& row, const QString& printer, QWidget* caller,
+                              const QString& dataSource, int gradeId) {
     const QTemporaryDir folder;
     if (!folder.isValid()) {
         return {
@@ -131,9 +141,46 @@ LabelJobResult PrintTestLabel(const QString& formatText, const QString& formatFi
     job.ForcePrinter = true;
     job.WindowMode = LabelWindowMode::Hidden;
     job.TimeoutMs = kSampleJobTimeoutMs;
+    const InputBlock block;
     const BusyScope busy;
-    const LabelJobResult result = RunLabelJob(job);
-    if (caller)
-        BringWindowToFront(caller->window());
+    const LabelJobResult result =
+        RunLabelJobWithProgress(job, {QStringLiteral("The Test Label"), 1}, caller);
+    RecordTestLabel(dataSource, gradeId, formatFileName, printer, result);
     return result;
+}
+
+QString RecordTestLabel(const QString& dataSource, int gradeId, const QString& formatFileName,
+                        const QString& printer, const LabelJobResult& result) {
+    if (dataSource.trimmed().isEmpty())
+        return QStringLiteral("no data source");
+    const QString connection = QStringLiteral("designer-log-") + QUuid::createUuid().toString();
+    QString failure;
+    try {
+        const DataSourceLocation location = ResolveDataSource(dataSource.trimmed());
+        if (location.kind == DataSourceLocation::Kind::SqliteFile) {
+            Database::OpenSqliteFile(location.target, connection);
+        } else {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connection);
+            db.setConnectOptions(QStringLiteral("service=") + location.target);
+            db.open();
+        }
+        LabelJobEntry entry;
+        entry.kind = LabelJobLog::kTestLabel;
+        entry.stationCode = qEnvironmentVariable(kDesignerStationVariable);
+        entry.loginName = qEnvironmentVariable(kDesignerLoginVariable);
+        if (entry.loginName.isEmpty())
+            entry.loginName = Platform::RawOsUserName();
+        entry.printerName = printer;
+        entry.formatFile = formatFileName;
+        entry.gradeId = gradeId;
+        entry.copies = 1;
+        entry.labels = 1;
+        failure = RecordLabelJob(entry, result, connection);
+    } catch (const TolvaneError& error) {
+        failure = error.message();
+        Log::Write(QStringLiteral("Label Jobs"),
+                   QStringLiteral("The test label job was not recorded: ") + failure);
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return failure;
 }

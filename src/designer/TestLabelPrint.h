@@ -20,6 +20,20 @@ void WriteRowFile(const QString& path, const FillRow& row);
 // exactly as a label job prints: the format text as it stands (saved or not), written into
 // a temporary folder under the format's file name, and the row the designer shows, as a
 // one-row file there, with the printer forced (a printer the format names gives way), one
-// copy, and the sample job's time-out. Returns what became of the job.
+// copy, and the sample job's time-out. The job runs beside the designer's window, with the
+// progress window. Returns what became of the job.
+//
+// The job is recorded (RecordTestLabel) in the job log of `dataSource`, the plant's label
+// data source the designer reads, for `gradeId` (0: none).
 LabelJobResult PrintTestLabel(const QString& formatText, const QString& formatFileName,
-                              const FillRow& row, const QString& printer, QWidget* caller);
+                              const FillRow& row, const QString& printer, QWidget* caller,
+                              const QString& dataSource = QString(), int gradeId = 0);
+
+// Writes a test label job's record into the job log of a label data source (named as the
+// dispatcher's -d[...] names one: an embedded database file, or a PostgreSQL service, whose
+// role must then be allowed to add records), with the station and login that started the
+// designer (kDesignerStationVariable, kDesignerLoginVariable; the operating-system user
+// when the designer was started by hand). Without a data source nothing is recorded.
+// Returns an empty text when written, else why not (in the log too); never throws.
+QString RecordTestLabel(const QString& dataSource, int gradeId, const QString& formatFileName,
+                        const QString& printer, const LabelJobResult& result);

@@ -785,8 +785,8 @@ void frmLabelDesigner::PrintTest() {
     }
     const QString fileName = m_document.path().isEmpty() ? QStringLiteral("Untitled.btw")
                                                          : QFileInfo(m_document.path()).fileName();
-    const LabelJobResult result =
-        PrintTestLabel(m_document.text(), fileName, *m_shownRow, printer, this);
+    const LabelJobResult result = PrintTestLabel(m_document.text(), fileName, *m_shownRow, printer,
+                                                 this, m_dataSource, m_gradeId);
     if (!result.printed) {
         MessageBox::Show(QStringLiteral("The Test Label Did Not Print!\n\n%1").arg(result.reason),
                          MsgButtons::Ok, MsgIcon::Exclamation, kTitle, this);

@@ -83,14 +83,17 @@ std::optional<QString> LabelDesignerLauncher::Start(const QString& command,
     process->setStandardInputFile(QProcess::nullDevice());
     process->setProcessChannelMode(QProcess::ForwardedChannels);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QString::fromLatin1(kDesignerDataSourceVariable));
-    environment.remove(QString::fromLatin1(kDesignerGradeVariable));
-    if (!context.dataSource.isEmpty()) {
-        environment.insert(QString::fromLatin1(kDesignerDataSourceVariable), context.dataSource);
-    }
-    if (context.gradeId != 0) {
-        environment.insert(QString::fromLatin1(kDesignerGradeVariable),
-                           QString::number(context.gradeId));
+    const QList<std::pair<const char*, QString>> told = {
+        {kDesignerDataSourceVariable, context.dataSource},
+        {kDesignerGradeVariable,
+         context.gradeId != 0 ? QString::number(context.gradeId) : QString()},
+        {kDesignerStationVariable, context.stationCode},
+        {kDesignerLoginVariable, context.loginName}};
+    for (const auto& [variable, value] : told) {
+        environment.remove(QString::fromLatin1(variable));
+        if (!value.isEmpty()) {
+            environment.insert(QString::fromLatin1(variable), value);
+        }
     }
     process->setProcessEnvironment(environment);
     process->start();

@@ -33,14 +33,19 @@ DesignerCommand SplitDesignerCommand(const QString& command);
 
 // What the designer is told besides its command line, through its environment: the
 // plant's label data source (the session's) and the grade whose format it opens, so that
-// it can show the label with the grade's own cases. A designer named by -BTPATH= that
-// does not know these simply ignores them.
+// it can show the label with the grade's own cases, and the station and login that started
+// it, for the record of its test labels. A designer named by -BTPATH= that does not know
+// these simply ignores them.
 struct DesignerContext {
     QString dataSource;  // empty: none
     int gradeId = 0;     // 0: none
+    QString stationCode;
+    QString loginName;
 };
 inline constexpr char kDesignerDataSourceVariable[] = "TOLVANE_DESIGNER_DATA_SOURCE";
 inline constexpr char kDesignerGradeVariable[] = "TOLVANE_DESIGNER_GRADE_ID";
+inline constexpr char kDesignerStationVariable[] = "TOLVANE_DESIGNER_STATION";
+inline constexpr char kDesignerLoginVariable[] = "TOLVANE_DESIGNER_LOGIN";
 
 // How long a designer asked to quit (SIGTERM) is given before it is killed.
 inline constexpr int kDesignerGraceMs = 3000;

@@ -236,6 +236,65 @@ QString SampleNotPrintedMessage(const QString& reason) {
     return QStringLiteral("The Sample Labels Were Not Printed!\n") + reason;
 }
 
+QString CaseLabelsCancelledMessage(int firstCase, int lastCase) {
+    const QString cases = firstCase == lastCase
+                              ? QStringLiteral("Case %1").arg(firstCase)
+                              : QStringLiteral("Cases %1 To %2").arg(firstCase).arg(lastCase);
+    return QStringLiteral("The Labels Of ") + cases +
+           QStringLiteral(
+               " Were Not Printed: The Print Was Cancelled.\nThe Cases Are Saved: Print The "
+               "Same Range Again When Their Labels Are Wanted.");
+}
+
+QString SampleCancelledMessage() {
+    return QStringLiteral("The Sample Labels Were Not Printed: The Print Was Cancelled.");
+}
+
+QString PrintedBeforeQuestion(int firstCase, int lastCase, int printedBefore, int printing,
+                              const QDateTime& last, const QString& stationCode,
+                              const QString& loginName) {
+    QString when = QStringLiteral("Last: ") + last.toString(QStringLiteral("yyyy/MM/dd HH:mm"));
+    if (HasText(stationCode))
+        when += QStringLiteral(" At ") + TrimBlanks(stationCode);
+    if (HasText(loginName))
+        when += QStringLiteral(" By ") + TrimBlanks(loginName);
+    const QString range = firstCase == lastCase
+                              ? QString::number(firstCase)
+                              : QStringLiteral("%1-%2").arg(firstCase).arg(lastCase);
+    if (printedBefore >= printing) {
+        if (firstCase == lastCase) {
+            return QStringLiteral("Case %1 Was Printed Before (%2). Print Its Label Again?")
+                .arg(range, when);
+        }
+        return QStringLiteral("Cases %1 Were Printed Before (%2). Print Their Labels Again?")
+            .arg(range, when);
+    }
+    const int never = printing - printedBefore;
+    return QStringLiteral(
+               "Of Cases %1, %2 %3 Printed Before (%4) And %5 %6 Never Printed. "
+               "Print Them All?")
+        .arg(range)
+        .arg(printedBefore)
+        .arg(printedBefore == 1 ? QStringLiteral("Was") : QStringLiteral("Were"), when)
+        .arg(never)
+        .arg(never == 1 ? QStringLiteral("Was") : QStringLiteral("Were"));
+}
+
+QString PrintedConfirmation(int firstCase, int lastCase, qint64 labels, const QString& printer,
+                            const QString& pdfFile) {
+    const QString cases = firstCase == lastCase
+                              ? QStringLiteral("case %1").arg(firstCase)
+                              : QStringLiteral("cases %1 to %2").arg(firstCase).arg(lastCase);
+    const QString printed = QStringLiteral("Printed ") + cases + QStringLiteral(" (") +
+                            Plural(labels, QStringLiteral("label"), QStringLiteral("labels")) +
+                            QStringLiteral(")");
+    if (pdfFile.isEmpty())
+        return printed + QStringLiteral(" on ") + printer;
+    const QFileInfo file(pdfFile);
+    return printed + QStringLiteral(" into the PDF folder ") + file.path() +
+           QStringLiteral(", file ") + file.fileName();
+}
+
 std::optional<QString> CopiesRefusal(const QString& copiesText) {
     const std::optional<int> copies = WholeNumber(copiesText);
     if (copies && LabelCopiesAllowed(*copies))

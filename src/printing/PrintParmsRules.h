@@ -3,6 +3,7 @@
 #include "LabelCopies.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 
@@ -125,6 +126,24 @@ QString AllCasesDeletedMessage(int howMany);
 // The message of a case label job that did not print, with the dispatcher's reason.
 QString CaseLabelsNotPrintedMessage(int firstCase, int lastCase, const QString& reason);
 QString SampleNotPrintedMessage(const QString& reason);
+// The messages of a label job the operator cancelled.
+QString CaseLabelsCancelledMessage(int firstCase, int lastCase);
+QString SampleCancelledMessage();
+
+// The question asked before printing a range some of whose cases had their labels printed
+// before: `printedBefore` of the range's `printing` cases (those not deleted), the newest
+// such job's end, station and login. "Cases 5021-5070 Were Printed Before (Last:
+// 2011/10/04 08:12 At PACK2 By operator). Print Their Labels Again?"; for a range of
+// printed and never-printed cases, how many of each.
+QString PrintedBeforeQuestion(int firstCase, int lastCase, int printedBefore, int printing,
+                              const QDateTime& last, const QString& stationCode,
+                              const QString& loginName);
+
+// The print screen's line after a job that printed: "Printed cases 5021 to 5070 (100 labels)
+// on Zebra", or "... into the PDF folder <folder>, file <name>" when the dispatcher wrote a
+// PDF file.
+QString PrintedConfirmation(int firstCase, int lastCase, qint64 labels, const QString& printer,
+                            const QString& pdfFile);
 
 // The copies rule the screen shares with the dispatcher (kMaxLabelCopies, LabelCopiesAllowed):
 // the message that refuses what Copies holds, nothing when it is a count a label job takes.

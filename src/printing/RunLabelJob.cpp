@@ -36,24 +36,26 @@ QString Duration(int ms) {
 // The error number of a failed start: the one the system gave, as the process runner heard
 // it (an option text over the system's limit for one argument is E2BIG), else the one the
 // file itself suggests.
-int StartError(const ShellReport& report) {
+int StartError(const ProcessResult& process, const QString& program) {
     for (const int error : {E2BIG, ENOENT, EACCES, ENOEXEC, ENOMEM, ETXTBSY, ELOOP, ENAMETOOLONG,
                             ENOTDIR, EPERM, EAGAIN, EMFILE, ENFILE}) {
-        if (report.process.startError.contains(qt_error_string(error))) {
+        if (process.startError.contains(qt_error_string(error))) {
             return error;
         }
     }
-    return static_cast<int>(static_cast<std::uint32_t>(report.code) - kStartFailedBase);
+    return StartErrorNumber(program);
 }
 
-LabelJobResult Outcome(const ShellReport& report, const QString& dispatcherPath,
-                       const std::optional<int>& timeoutMs) {
-    const ProcessResult& process = report.process;
+}  // namespace
+
+LabelJobResult LabelJobOutcome(const ProcessResult& process, const QString& dispatcherPath,
+                               const std::optional<int>& timeoutMs) {
     if (!process.started) {
-        return {false, QStringLiteral("the label program could not be started: %1: %2")
-                           .arg(dispatcherPath, qt_error_string(StartError(report)))};
+        return {false,
+                QStringLiteral("the label program could not be started: %1: %2")
+                    .arg(dispatcherPath, qt_error_string(StartError(process, dispatcherPath)))};
     }
-    if (process.endedAfterTimeOut || report.code == kWaitTimedOut) {
+    if (process.endedAfterTimeOut) {
         return {false, QStringLiteral("the label program did not finish within %1 and was stopped")
                            .arg(Duration(timeoutMs.value_or(0)))};
     }
@@ -75,11 +77,13 @@ LabelJobResult Outcome(const ShellReport& report, const QString& dispatcherPath,
     return {true, QString()};
 }
 
-}  // namespace
-
 LabelJobResult RunLabelJob(const LabelJob& job, const QString& dispatcherPath) {
+    const QDateTime started = QDateTime::currentDateTime();
     const ShellReport report =
         ShellAndWaitReport(dispatcherPath, {BuildLabelJobOptions(job)},
                            WindowStyleOf(job.WindowMode), job.TimeoutMs, OnTimeOut::End);
-    return Outcome(report, dispatcherPath, job.TimeoutMs);
+    LabelJobResult result = LabelJobOutcome(report.process, dispatcherPath, job.TimeoutMs);
+    result.started = started;
+    result.ended = QDateTime::currentDateTime();
+    return result;
 }

@@ -12,7 +12,9 @@
 #include "GradeCaseListEntry.h"
 #include "GradeListEntry.h"
 #include "GradeType.h"
+#include "InputBlock.h"
 #include "LabelDesignerLauncher.h"
+#include "LabelJobWindow.h"
 #include "MessageBox.h"
 #include "ModalScreen.h"
 #include "Platform.h"
@@ -26,8 +28,10 @@
 #include "Session.h"
 #include "StageCaseSummary.h"
 #include "Text.h"
+#include "User.h"
 #include "frmGradeCase.h"
 #include "frmGradeLookup.h"
+#include "frmPrintHistory.h"
 #include "frmPrintStemList.h"
 
 #include <QApplication>
@@ -97,6 +101,17 @@ frmPrintParms::~frmPrintParms() {
 }
 
 void frmPrintParms::ConnectHandlers() {
+    // First, so that a command's own handler runs after the line is cleared.
+    for (QAbstractButton* button : findChildren<QAbstractButton*>()) {
+        if (button != ui->cmdHistory)
+            connect(button, &QAbstractButton::clicked, this, &frmPrintParms::ClearPrintedLine);
+    }
+    for (QLineEdit* box : findChildren<QLineEdit*>())
+        connect(box, &QLineEdit::textEdited, this, &frmPrintParms::ClearPrintedLine);
+    for (QComboBox* list : findChildren<QComboBox*>())
+        connect(list, &QComboBox::activated, this, &frmPrintParms::ClearPrintedLine);
+    connect(ui->dtDatePacked, &QDateEdit::dateChanged, this, &frmPrintParms::ClearPrintedLine);
+
     const auto onLeaving = [this](QWidget* box, void (frmPrintParms::*handler)()) {
         OnFocusOut(this, box, [this, handler] {
             if (!m_unloaded)
@@ -137,6 +152,7 @@ void frmPrintParms::ConnectHandlers() {
     ConnectGuarded(ui->cmdAdd, &QPushButton::clicked, this, &frmPrintParms::cmdAdd_Click);
     ConnectGuarded(ui->cmdBarTender, &QPushButton::clicked, this,
                    &frmPrintParms::cmdBarTender_Click);
+    ConnectGuarded(ui->cmdHistory, &QPushButton::clicked, this, &frmPrintParms::cmdHistory_Click);
     ConnectGuarded(ui->cmdClose, &QPushButton::clicked, this, [this] { close(); });
 }
 
@@ -483,8 +499,10 @@ void frmPrintParms::cmdBarTender_Click() {
     const Session& session = Session::instance();
     const QString command =
         BuildLabelDesignerCommand(session.BarTenderPath, m_grade->LabelFormatFile());
+    const User* user = session.CurrentUser();
     const std::optional<QString> failure =
-        StartLabelDesigner(command, {session.LabelDataSource, m_grade->GradeId()});
+        StartLabelDesigner(command, {session.LabelDataSource, m_grade->GradeId(),
+                                     session.StationCode, user ? user->UserName() : QString()});
     if (failure) {
         MessageBox::Show(
             QStringLiteral("The Label Designer Could Not Be Started!\n\n%1").arg(*failure),
@@ -538,14 +556,21 @@ CasePrintSteps PrintSteps(QWidget* screen, Ui::frmPrintParms& ui, std::optional<
                     ui.txtEndCase->setText(endCase);
                     // Painted now, before the cases are created and printed.
                     QCoreApplication::processEvents();
-                }};
+                },
+            .runJob =
+                [screen](const LabelJob& job, const LabelJobSubject& subject) {
+                    return RunLabelJobWithProgress(job, subject, screen);
+                },
+            .showPrinted = [&ui](const QString& printed) { ui.lblPrinted->setText(printed); }};
 }
 
 }  // namespace
 
-// Print and Sample: the print run under the busy pointer. After a label job the screen comes
-// back to the front.
+// Print and Sample: the print run under the busy pointer, its label job beside the screen
+// with the progress window. Nothing typed or clicked at the screen from the press of the
+// command to its end is acted on. After a label job the screen comes back to the front.
 void frmPrintParms::RunCasePrint(const std::function<CasePrintOutcome(CasePrintRun&)>& command) {
+    const InputBlock block;
     std::optional<BusyScope> busy(std::in_place);
     CasePrintRun run(PrintSteps(this, *ui, busy));
     const CasePrintOutcome outcome = command(run);
@@ -578,6 +603,18 @@ void frmPrintParms::cmdStemLabel_Click() {
     OpenModalScreen<frmPrintStemList>(parms, this);
 }
 
+// The grade's label jobs, newest first.
+void frmPrintParms::cmdHistory_Click() {
+    ScreenParms parms;
+    parms.Id1 = m_grade->GradeId();
+    parms.Text1 = m_runMode ? ui->txtGradeCode->text() : m_grade->GradeCode();
+    OpenModalScreen<frmPrintHistory>(parms, this);
+}
+
+void frmPrintParms::ClearPrintedLine() {
+    ui->lblPrinted->clear();
+}
+
 CasePrintTarget frmPrintParms::PrintTarget() const {
     return {.stageCases = UseStageCases(m_runMode, m_stage->PrizingStatus()),
             .stageId = m_stage->PrizedHeaderStageId(),
@@ -597,5 +634,8 @@ CasePrintEntries frmPrintParms::PrintEntries() const {
     entries.datePacked = ui->dtDatePacked->date();
     entries.dataSource = session.LabelDataSource;
     entries.showDispatcher = session.ShowDispatcher;
+    entries.stationCode = session.StationCode;
+    if (const User* user = session.CurrentUser())
+        entries.loginName = user->UserName();
     return entries;
 }

@@ -30,6 +30,11 @@ class frmPrintParms;
 // that of the stage and cannot be changed. Any other Text1 with Id1 = a GradeId: free mode,
 // where the grade lookup button picks another grade.
 // Nothing is handed back. Closing with unsaved label data asks whether to save it.
+//
+// Print and Sample run their label job beside the screen, with a progress window; the line
+// under the print parameters then tells what printed where, until the next action (a
+// command other than History, or a change to a box or list). History lists the grade's
+// label jobs (frmPrintHistory).
 class frmPrintParms : public QDialog {
     Q_OBJECT
 public:
@@ -80,6 +85,9 @@ private:
     void cmdSample_Click();
     void RunCasePrint(const std::function<CasePrintOutcome(CasePrintRun&)>& command);
     void cmdStemLabel_Click();
+    void cmdHistory_Click();
+    // The status line tells what the last job printed until the next action.
+    void ClearPrintedLine();
     CasePrintTarget PrintTarget() const;
     CasePrintEntries PrintEntries() const;
 

@@ -5,13 +5,17 @@
 #include "ContainerProfile.h"
 #include "EventGuard.h"
 #include "FormServices.h"
+#include "InputBlock.h"
 #include "LabelJob.h"
+#include "LabelJobLog.h"
+#include "LabelJobRecord.h"
+#include "LabelJobWindow.h"
 #include "LabelQueries.h"
 #include "MessageBox.h"
 #include "Printers.h"
 #include "ProductionSettings.h"
-#include "RunLabelJob.h"
 #include "Session.h"
+#include "User.h"
 
 #include <optional>
 
@@ -66,6 +70,7 @@ void frmPrintStemList::RefreshControls() {
 }
 
 void frmPrintStemList::PrintStemLabels() {
+    const InputBlock block;
     BusyScope busy;
     ProductionSettings settings;
     settings.LoadWhere(QStringLiteral("ProductionSettingsId <> -1"));
@@ -87,11 +92,27 @@ void frmPrintStemList::PrintStemLabels() {
         weightOptions =
             BuildWeightOptions(profile.GrossWeight(), profile.TareWeight(), profile.NetWeight());
     }
-    const LabelJob job = MakeStemListJob(
-        settings.LabelFolder(), Session::instance().LabelDataSource, ui->cboPrinters->currentText(),
-        BuildStemGradeQuery(m_runId, grade), weightOptions);
-    const LabelJobResult result = RunLabelJob(job);
-    BringWindowToFront(window());
+    const Session& session = Session::instance();
+    const LabelJob job = MakeStemListJob(settings.LabelFolder(), session.LabelDataSource,
+                                         ui->cboPrinters->currentText(),
+                                         BuildStemGradeQuery(m_runId, grade), weightOptions);
+    const LabelJobResult result = RunLabelJobWithProgress(
+        job,
+        {m_singleGrade ? QStringLiteral("The Stem Grade Label")
+                       : QStringLiteral("The Stem Grade Labels Of The Run")},
+        this);
+    LabelJobEntry entry;
+    entry.kind = LabelJobLog::kStemList;
+    entry.stationId = session.StationID;
+    entry.stationCode = session.StationCode;
+    if (const User* user = session.CurrentUser())
+        entry.loginName = user->UserName();
+    entry.printerName = job.PrinterName;
+    entry.formatFile = job.FormatFile;
+    entry.gradeId = grade.value_or(0);
+    entry.runId = m_runId;
+    entry.copies = 1;
+    RecordLabelJob(entry, result);
     busy.Release();
     if (!result.printed) {
         MessageBox::Show(NotPrintedMessage(result.reason), MsgButtons::Ok, MsgIcon::Exclamation,

@@ -29,8 +29,9 @@ public:
     void PopulatePrinters();
     // "&Go!" is enabled exactly when there is a printer to print on.
     void RefreshControls();
-    // Composes the stem list job for the selected printer and runs it; a job that did not
-    // print is told to the operator with the reason.
+    // Composes the stem list job for the selected printer and runs it beside the screen,
+    // with the progress window, and records it in the job log; a job that did not print is
+    // told to the operator with the reason (also one the operator cancelled).
     void PrintStemLabels();
 
 private:

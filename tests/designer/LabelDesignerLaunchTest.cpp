@@ -120,7 +120,8 @@ TEST_F(DesignerProcess, TheDesignerOpensTheFileItIsGivenAndQuitsWhenAsked) {
     ASSERT_TRUE(WriteBytes(file, bytes));
 
     const std::optional<QString> failure = StartLabelDesigner(
-        BuildLabelDesignerCommand(DefaultBarTenderPath(), file), {QStringLiteral("plant"), 42});
+        BuildLabelDesignerCommand(DefaultBarTenderPath(), file),
+        {QStringLiteral("plant"), 42, QStringLiteral("PACK2"), QStringLiteral("operator")});
     ASSERT_FALSE(failure) << failure->toStdString();
     const qint64 pid = Running();
     ASSERT_GT(pid, 0);
@@ -129,6 +130,8 @@ TEST_F(DesignerProcess, TheDesignerOpensTheFileItIsGivenAndQuitsWhenAsked) {
     EXPECT_EQ(ProcessEnvironmentValue(pid, QStringLiteral("TOLVANE_DESIGNER_DATA_SOURCE")),
               "plant");
     EXPECT_EQ(ProcessEnvironmentValue(pid, QStringLiteral("TOLVANE_DESIGNER_GRADE_ID")), "42");
+    EXPECT_EQ(ProcessEnvironmentValue(pid, QStringLiteral("TOLVANE_DESIGNER_STATION")), "PACK2");
+    EXPECT_EQ(ProcessEnvironmentValue(pid, QStringLiteral("TOLVANE_DESIGNER_LOGIN")), "operator");
 
     EXPECT_EQ(LabelDesignerLauncher::instance().Close(), LabelDesignerLauncher::Closed::Quit);
     EXPECT_TRUE(ProcessGone(pid));

@@ -2,6 +2,7 @@
 #include "FileDialog.h"
 #include "LabelCanvas.h"
 #include "LabelData.h"
+#include "LabelDesignerLauncher.h"
 #include "LabelFormat.h"
 #include "LabelJob.h"
 #include "LabelQueries.h"
@@ -13,6 +14,7 @@
 #include "PrintingTestSupport.h"
 #include "QuitOnTerminate.h"
 #include "ScreenTest.h"
+#include "TestLabelPrint.h"
 #include "frmLabelDesigner.h"
 
 #include <gtest/gtest.h>
@@ -672,6 +674,30 @@ TEST_P(DesignerTestLabel, ATestLabelThatDoesNotPrintIsTold) {
     EXPECT_TRUE(LastMessage().text.startsWith("The Test Label Did Not Print!\n\nQuillon: "))
         << LastMessage().text.toStdString();
     EXPECT_TRUE(PdfsIn(m_pdfFolder.path()).isEmpty());
+}
+
+// A test label goes into the job log of the designer's data source, with the station and
+// login that started the designer; without a data source there is no log to write.
+TEST_P(DesignerTestLabel, ATestLabelIsRecordedInTheDataSourcesJobLog) {
+    const ScopedEnv station(kDesignerStationVariable, QStringLiteral("PACK2"));
+    const ScopedEnv login(kDesignerLoginVariable, QStringLiteral("manager"));
+    const int grade = GradeOfStage(kReleasedWithHeader);
+    Designer(Copy(QStringLiteral("StandardCase.btw")), DataSource(), grade);
+    Click("cmdPrintTest");
+    ASSERT_TRUE(MessageBox::shown().isEmpty()) << LastMessage().text.toStdString();
+
+    EXPECT_EQ(
+        db->Strings(
+            QStringLiteral(
+                "SELECT JobKind || ' ' || (CASE WHEN GradeId = ? THEN 'grade' ELSE 'other' END) "
+                "|| ' ' || Labels || ' ' || Result || ' on ' || PrinterName || ' at ' || "
+                "StationCode || ' by ' || LoginName || ' ' || FormatFile FROM labeljoblog"),
+            {grade}),
+        QStringList{"TESTLABEL grade 1 PRINTED on PDF Folder at PACK2 by manager "
+                    "StandardCase.btw"});
+    EXPECT_EQ(RecordTestLabel(QString(), grade, QStringLiteral("StandardCase.btw"), kPdfEntry,
+                              LabelJobResult{true, QString()}),
+              "no data source");
 }
 
 INSTANTIATE_ON_BOTH_ENGINES(DesignerShows);

@@ -30,6 +30,7 @@ TEST_P(DispatcherFault, APrintSaysWhyNothingPrintedAndTheSameRangePrintsOnceItWo
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fault);
         db->Exec(QStringLiteral("DELETE FROM container WHERE ContainerNumber >= ?"), {kFirstCase});
+        db->Exec(QStringLiteral("DELETE FROM labeljoblog"));  // no label of the range printed
         MessageBox::clearShown();
         frmPrintMain& board = Board();
         OnPrintScreen(board, [&](frmPrintParms& screen) {

@@ -79,6 +79,7 @@ TEST_P(ServerFault, APrintCutByTheServerLeavesNoCaseAndTheNextPrintWorks) {
     for (const When when : {When::BeforePrint, When::WhileCreatingCases}) {
         SCOPED_TRACE(when == When::BeforePrint ? "before Print" : "while creating the cases");
         db->Exec(QStringLiteral("DELETE FROM container WHERE ContainerNumber >= ?"), {kFirstCase});
+        db->Exec(QStringLiteral("DELETE FROM labeljoblog"));  // no label of the range printed
         const QStringList pdfs = Pdfs();
         frmPrintMain& board = Board();
         MessageBox::clearShown();

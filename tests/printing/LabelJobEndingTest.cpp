@@ -32,23 +32,6 @@ bool FifoHasReader(const QByteArray& fifo) {
     return false;
 }
 
-// Whether a process runs whose command line holds `argument` somewhere in its arguments.
-bool ProcessWithArgumentRuns(const QString& argument) {
-    const QByteArray wanted = argument.toLocal8Bit();
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        QFile cmdline(QStringLiteral("/proc/") + entry + QStringLiteral("/cmdline"));
-        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(wanted)) {
-            QFile stat(QStringLiteral("/proc/") + entry + QStringLiteral("/stat"));
-            const QByteArray line = stat.open(QIODevice::ReadOnly) ? stat.readAll() : QByteArray();
-            const QByteArray state = line.mid(line.lastIndexOf(')') + 2, 1);
-            if (!state.isEmpty() && state != "Z" && entry.toLongLong() != ::getpid()) {
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
 // What the runner keeps of a child that ended: its exit code or crash, and (for a child it
 // would end at the time-out, whose standard error it reads) the last line the child wrote
 // on standard error; what it writes on standard output is not read.

@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <unistd.h>
+
 ScopedEnv::ScopedEnv(const char* name, const QString& value) : m_name(name) {
     if (qEnvironmentVariableIsSet(name)) {
         m_old = qgetenv(name);
@@ -173,3 +175,40 @@ TestLabelDataSource::TestLabelDataSource(const TestDatabase& db, const QString& 
 }
 
 TestLabelDataSource::~TestLabelDataSource() = default;
+
+bool ProcessWithArgumentRuns(const QString& argument) {
+    const QByteArray wanted = argument.toLocal8Bit();
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile cmdline(QStringLiteral("/proc/") + entry + QStringLiteral("/cmdline"));
+        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(wanted)) {
+            QFile stat(QStringLiteral("/proc/") + entry + QStringLiteral("/stat"));
+            const QByteArray line = stat.open(QIODevice::ReadOnly) ? stat.readAll() : QByteArray();
+            const QByteArray state = line.mid(line.lastIndexOf(')') + 2, 1);
+            if (!state.isEmpty() && state != "Z" && entry.toLongLong() != ::getpid()) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool ChildProgramRuns(const QString& fileName) {
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/") + entry + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (command) state ppid ...": the command may hold blanks and parentheses.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields =
+            line.mid(line.lastIndexOf(')') + 1).simplified().split(' ');
+        if (fields.size() < 2 || fields[0] == "Z" || fields[1].toLongLong() != ::getpid())
+            continue;
+        QFile cmdline(QStringLiteral("/proc/") + entry + QStringLiteral("/cmdline"));
+        const QByteArray program = cmdline.open(QIODevice::ReadOnly)
+                                       ? cmdline.readAll().split('\0').value(0)
+                                       : QByteArray();
+        if (QFileInfo(QString::fromLocal8Bit(program)).fileName() == fileName)
+            return true;
+    }
+    return false;
+}

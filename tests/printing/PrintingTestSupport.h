@@ -51,6 +51,12 @@ QList<QStringList> DecodeAsPrintedAt203Dpi(const QString& pdf);
 // Files directly in a folder.
 QStringList FilesIn(const QString& folder);
 
+// Whether a process (not this one, not a zombie) runs whose command line holds `argument`
+// somewhere in its arguments.
+bool ProcessWithArgumentRuns(const QString& argument);
+// Whether a child of this process (not a zombie) runs the program of that file name.
+bool ChildProgramRuns(const QString& fileName);
+
 // The station's quillon.conf ($XDG_CONFIG_HOME/tolvane/quillon.conf) with the given content
 // for one scope (an empty content: no file); whatever was there before is put back.
 class ScopedQuillonConf {

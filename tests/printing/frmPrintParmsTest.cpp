@@ -3,12 +3,16 @@
 #include "FormServices.h"
 #include "MessageBox.h"
 #include "MultiColumnCombo.h"
+#include "MultiColumnList.h"
 #include "PlantFixture.h"
 #include "Platform.h"
 #include "Printers.h"
 #include "PrintingTestSupport.h"
 #include "ScreenTest.h"
 #include "Session.h"
+#include "WhilePrinting.h"
+#include "frmJobProgress.h"
+#include "frmPrintHistory.h"
 #include "frmPrintParms.h"
 #include "frmPrintStemList.h"
 
@@ -20,14 +24,19 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -287,6 +296,7 @@ TEST_P(PrintParmsScreen, ControlsCarryTheirCaptionsLimitsAndLook) {
                    {"cmdSample", "Sa&mple"},
                    {"cmdStemLabel", "S&tem Label"},
                    {"cmdBarTender", "&BarTender"},
+                   {"cmdHistory", "&History"},
                    {"cmdClose", "&Close"},
                    {"chkInProgress", "Include Runs In Progress"}};
     for (const auto& c : buttons)
@@ -330,12 +340,16 @@ TEST_P(PrintParmsScreen, TabMovesThroughTheScreenInReadingOrder) {
     // Hidden and disabled controls are passed over (here: the first case in run, Set,
     // Save, Print with Copies empty, Sample and Stem Label while "SELECT" is chosen,
     // BarTender); the grey boxes of the screen's own numbers are not stops.
-    const QStringList expected = {
-        "cmdGradeLookup",  "txtPrizedCompany",    "txtPrizedGrade", "txtLabelFormat",
-        "cmdBrowse",       "txtFirstCaseNo",      "chkInProgress",  "txtLastRetagPrinted",
-        "txtSetLastRetag", "fpcContainerProfile", "cmdAdd",         "cboPrinters",
-        "dtDatePacked",    "txtCopies",           "txtStartCase",   "txtHowMany",
-        "cmdClose",        "cmdGradeLookup"};
+    const QStringList expected = {"cmdGradeLookup",  "txtPrizedCompany",
+                                  "txtPrizedGrade",  "txtLabelFormat",
+                                  "cmdBrowse",       "txtFirstCaseNo",
+                                  "chkInProgress",   "txtLastRetagPrinted",
+                                  "txtSetLastRetag", "fpcContainerProfile",
+                                  "cmdAdd",          "cboPrinters",
+                                  "dtDatePacked",    "txtCopies",
+                                  "txtStartCase",    "txtHowMany",
+                                  "cmdHistory",      "cmdClose",
+                                  "cmdGradeLookup"};
     Find<QWidget>("cmdGradeLookup")->setFocus(Qt::TabFocusReason);
     QStringList visited;
     for (int presses = 0; presses < 40 && visited.size() < expected.size(); ++presses) {
@@ -769,18 +783,25 @@ TEST_P(PrintParmsPrinting, PrintCreatesTheRangeOnceAndPrintsEachCaseTwice) {
     EXPECT_EQ(DecodePdfBarcodes(pdf), Pages(barcodes, 2));
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(CaseBarcode::CaseNumber(barcodes[i]), 5021 + i);
-    // The fields keep their values.
+    // The fields keep their values; the line under them says what printed where.
     EXPECT_EQ(Text("txtStartCase"), "5021");
     EXPECT_EQ(Text("txtHowMany"), "5");
+    EXPECT_EQ(Find<QLabel>("lblPrinted")->text(),
+              "Printed cases 5021 to 5025 (10 labels) into the PDF folder " + m_pdfFolder.path() +
+                  ", file " + QFileInfo(pdf).fileName());
 
-    // The same range again: no case is created, the same labels print.
+    // The same range again: asked first (its labels were printed before); no case is
+    // created, the same labels print.
     const int before = AllCases();
+    AnswerNext(MsgAnswer::Yes);
     Click("cmdPrint");
+    ASSERT_EQ(MessageBox::shown().size(), 1);
+    EXPECT_TRUE(LastMessage().text.startsWith("Cases 5021-5025 Were Printed Before (Last: "))
+        << LastMessage().text.toStdString();
     EXPECT_EQ(AllCases(), before);
     EXPECT_EQ(CaseCount(grade, 5021, 5025), 5);
     ASSERT_EQ(Pdfs().size(), 2);
     EXPECT_EQ(DecodePdfBarcodes(LastPdf()), Pages(barcodes, 2));
-    EXPECT_TRUE(MessageBox::shown().isEmpty());
 }
 
 TEST_P(PrintParmsPrinting, FreeModeAndARunMissingInformationCreateCasesOfTheGrade) {
@@ -998,6 +1019,199 @@ TEST_P(PrintParmsPrinting, SamplePrintsCases999And1000TwiceEach) {
     EXPECT_EQ(PdfPageCount(LastPdf()), 4);
 }
 
+// --- Printing beside the screen ------------------------------------------------------------
+
+class PrintParmsBesideTheScreen : public PrintParmsPrinting {
+protected:
+    void Arrange() override {
+        Session::instance().StationCode = QStringLiteral("PACK1");
+        LogIn(QStringLiteral("operator"));
+    }
+    // The job records of the grade, oldest first: "<first>-<last> <labels> <result> <station>
+    // <login> <printed before>".
+    QStringList Records(int grade) const {
+        return db->Strings(QStringLiteral("SELECT FirstCase || '-' || LastCase || ' ' || Labels || "
+                                          "' ' || Result || ' ' || StationCode || ' ' || "
+                                          "LoginName || ' ' || PrintedBefore FROM labeljoblog "
+                                          "WHERE GradeId = ? ORDER BY LabelJobLogId"),
+                           {grade});
+    }
+};
+
+// A click on Print, a tick and typing while a job runs are not acted on, then or afterwards:
+// one PDF, one record. The progress window shows what prints and the dispatcher's count.
+TEST_P(PrintParmsBesideTheScreen, NothingDoneAtTheScreenDuringAJobIsActedOn) {
+    const int grade = GradeOfStage(kReleasedWithHeader);
+    frmPrintParms& screen = OpenStage(kReleasedWithHeader);
+    ASSERT_TRUE(Activate(&screen));
+    Type("txtHowMany", QStringLiteral("1000"));
+    Find<QLineEdit>("txtCopies")->setText(QStringLiteral("3"));
+    // Before the progress window shows, and while it shows.
+    WhilePrinting started(WhilePrinting::When::Started, [&screen](frmJobProgress&) {
+        QTest::mouseClick(Find<QPushButton>(&screen, "cmdPrint"), Qt::LeftButton);
+        QTest::keyClicks(Find<QLineEdit>(&screen, "txtHowMany"), QStringLiteral("5"));
+    });
+    QStringList seen;
+    WhilePrinting drawing(WhilePrinting::When::Drawing, [&seen, &screen](frmJobProgress& progress) {
+        seen << progress.windowTitle() << Find<QLabel>(&progress, "lblWhat")->text()
+             << Find<QLabel>(&progress, "lblCount")->text();
+        EXPECT_TRUE(progress.isModal());
+        EXPECT_TRUE(Find<QPushButton>(&progress, "cmdCancel")->isEnabled());
+        QTest::mouseClick(Find<QPushButton>(&screen, "cmdPrint"), Qt::LeftButton);
+        QTest::mouseClick(Find<QCheckBox>(&screen, "chkInProgress"), Qt::LeftButton);
+        QTest::keyClicks(Find<QLineEdit>(&screen, "txtHowMany"), QStringLiteral("99"));
+        QTest::keyClick(&screen, 'p', Qt::AltModifier);
+    });
+
+    Click("cmdPrint");
+    QTest::qWait(frmJobProgress::kShowAfterMs);  // a replayed shortcut would click by now
+
+    ASSERT_TRUE(started.Acted());
+    ASSERT_TRUE(drawing.Acted());
+    ASSERT_EQ(seen.size(), 3);
+    EXPECT_EQ(seen[0], "Printing Labels");
+    EXPECT_EQ(seen[1], "Cases 5021 To 6020 On PDF Folder");
+    const QRegularExpression count(QStringLiteral("^(\\d+) Of 3000 Labels Drawn$"));
+    const QRegularExpressionMatch drawn = count.match(seen[2]);
+    ASSERT_TRUE(drawn.hasMatch()) << seen[2].toStdString();
+    EXPECT_GT(drawn.captured(1).toInt(), 0);
+    EXPECT_EQ(drawn.captured(1).toInt() % 25, 0);  // a count the dispatcher gave
+    EXPECT_TRUE(MessageBox::shown().isEmpty()) << LastMessage().text.toStdString();
+    ASSERT_EQ(Pdfs().size(), 1);
+    EXPECT_EQ(PdfPageCount(LastPdf()), 3000);
+    EXPECT_EQ(Records(grade), QStringList{"5021-6020 3000 PRINTED PACK1 operator 0"});
+    EXPECT_FALSE(Find<QCheckBox>("chkInProgress")->isChecked());
+    EXPECT_EQ(Text("txtHowMany"), "1000");
+    EXPECT_TRUE(Find<QLabel>("lblPrinted")
+                    ->text()
+                    .startsWith("Printed cases 5021 to 6020 (3000 labels) into the PDF folder "));
+    EXPECT_EQ(BusyCount(), 0);
+}
+
+// Cancel mid-job: nothing prints, the cases stay, the record says cancelled, and the message
+// names the range that did not print.
+TEST_P(PrintParmsBesideTheScreen, CancelLeavesTheCasesARecordAndTheMessage) {
+    const int grade = GradeOfStage(kReleasedWithHeader);
+    OpenStage(kReleasedWithHeader);
+    Type("txtHowMany", QStringLiteral("1000"));
+    Find<QLineEdit>("txtCopies")->setText(QStringLiteral("3"));
+    WhilePrinting during(WhilePrinting::When::Drawing,
+                         [](frmJobProgress& progress) { Click(&progress, "cmdCancel"); });
+
+    Click("cmdPrint");
+
+    ASSERT_TRUE(during.Acted());
+    EXPECT_TRUE(Pdfs().isEmpty());
+    EXPECT_FALSE(ChildProgramRuns(QStringLiteral("Quillon")));
+    EXPECT_EQ(CaseCount(grade, 5021, 6020), 1000);
+    EXPECT_EQ(Records(grade), QStringList{"5021-6020 0 CANCELLED PACK1 operator 0"});
+    ASSERT_EQ(MessageBox::shown().size(), 1);
+    EXPECT_EQ(LastMessage().title, "Print Cancelled");
+    EXPECT_EQ(LastMessage().text,
+              "The Labels Of Cases 5021 To 6020 Were Not Printed: The Print Was Cancelled.\n"
+              "The Cases Are Saved: Print The Same Range Again When Their Labels Are Wanted.");
+    EXPECT_EQ(Find<QLabel>("lblPrinted")->text(), "");
+
+    // Printed again, the range asks nothing: its labels never printed.
+    Find<QLineEdit>("txtCopies")->setText(QStringLiteral("1"));
+    Find<QLineEdit>("txtHowMany")->setText(QStringLiteral("2"));
+    Click("cmdPrint");
+    EXPECT_EQ(MessageBox::shown().size(), 1);
+    EXPECT_EQ(Pdfs().size(), 1);
+}
+
+// Print Again on cases printed before asks, naming how many, when, where and by whom; No (the
+// default) creates and prints nothing.
+TEST_P(PrintParmsBesideTheScreen, TheReprintQuestionAndBothAnswers) {
+    const int grade = GradeOfStage(kReleasedWithHeader);
+    OpenStage(kReleasedWithHeader);
+    Type("txtHowMany", QStringLiteral("5"));
+    Click("cmdPrint");
+    ASSERT_EQ(Pdfs().size(), 1);
+    const QString last =
+        db->Scalar(QStringLiteral("SELECT EndedTime FROM labeljoblog WHERE GradeId = ?"), {grade})
+            .toDateTime()
+            .toString(QStringLiteral("yyyy/MM/dd HH:mm"));
+
+    Find<QLineEdit>("txtHowMany")->setText(QStringLiteral("10"));
+    Click("cmdPrint");  // No is the default answer
+    const ShownMessage asked = LastMessage();
+    EXPECT_EQ(asked.text, "Of Cases 5021-5030, 5 Were Printed Before (Last: " + last +
+                              " At PACK1 By operator) And 5 Were Never Printed. Print Them All?");
+    EXPECT_EQ(asked.title, "Printed Before");
+    EXPECT_EQ(asked.buttons, MsgButtons::YesNo);
+    EXPECT_EQ(asked.icon, MsgIcon::Question);
+    EXPECT_EQ(asked.defaultButton, MsgAnswer::No);
+    EXPECT_EQ(CaseCount(grade, 5021, 5030), 5);
+    EXPECT_EQ(Pdfs().size(), 1);
+    EXPECT_EQ(Records(grade).size(), 1);
+
+    AnswerNext(MsgAnswer::Yes);
+    Click("cmdPrint");
+    EXPECT_EQ(CaseCount(grade, 5021, 5030), 10);
+    ASSERT_EQ(Pdfs().size(), 2);
+    EXPECT_EQ(PdfPageCount(LastPdf()), 20);
+    EXPECT_EQ(Records(grade), QStringList({"5021-5025 10 PRINTED PACK1 operator 0",
+                                           "5021-5030 20 PRINTED PACK1 operator 5"}));
+}
+
+// History lists the grade's jobs, newest first, each with its result; the selected job's PDF
+// file or reason shows under the list.
+TEST_P(PrintParmsBesideTheScreen, HistoryListsTheGradesJobsNewestFirst) {
+    const int grade = GradeOfStage(kReleasedWithHeader);
+    const auto logJob = [this](int gradeId, const char* kind, int first, int last, int labels,
+                               const char* result, const char* reason, int hour) {
+        const QDateTime when(QDate(2011, 10, 4), QTime(hour, 12));
+        db->Insert(QStringLiteral("labeljoblog"), QStringLiteral("LabelJobLogId"),
+                   QStringLiteral("JobKind, GradeId, FirstCase, LastCase, Labels, Result, "
+                                  "Reason, StartedTime, EndedTime, StationCode, LoginName, "
+                                  "PrinterName, PrintedBefore"),
+                   {kind, gradeId, first, last, labels, result, reason, when, when, "PACK2",
+                    "supervisor", "Zebra", 0});
+    };
+    logJob(grade, "CASES", 5001, 5010, 20, "PRINTED", "", 8);
+    logJob(grade, "CASES", 5011, 5020, 0, "FAILED", "Quillon: The printer \"Zebra\" is gone.", 9);
+    logJob(grade, "SAMPLE", 999, 1000, 0, "CANCELLED", "the print was cancelled", 10);
+    logJob(grade + 1, "CASES", 1, 5, 5, "PRINTED", "", 11);  // another grade's
+    OpenStage(kReleasedWithHeader);
+    Type("txtHowMany", QStringLiteral("2"));
+    Click("cmdPrint");
+    const QString pdf = LastPdf();
+    const QString now =
+        db->Scalar(QStringLiteral("SELECT MAX(StartedTime) FROM labeljoblog WHERE GradeId = ?"),
+                   {grade})
+            .toDateTime()
+            .toString(QStringLiteral("yyyy/MM/dd HH:mm"));
+    QStringList rows;
+    QStringList colours;
+    QStringList details;
+    OnModal<frmPrintHistory>([&](frmPrintHistory& history) {
+        EXPECT_EQ(history.windowTitle(), "Label Print History");
+        EXPECT_EQ(Find<QLabel>(&history, "lblGrade")->text(), "Label Jobs Of JTI C2L LIGHT");
+        auto* jobs = Find<MultiColumnList>(&history, "fplJobs");
+        for (int row = 0; row < jobs->RowCount(); ++row) {
+            rows << jobs->RowText(row);
+            colours << jobs->RowBackground(row).name();
+            ClickRow(jobs, row);
+            details << Find<QLabel>(&history, "lblDetail")->text();
+        }
+        QTest::keyClick(&history, Qt::Key_Escape);
+    });
+    Click("cmdHistory");
+    EXPECT_EQ(rows,
+              QStringList({now + "\tPACK1\toperator\tPDF Folder\t5021-5022\t4\tPrinted",
+                           "2011/10/04 10:12\tPACK2\tsupervisor\tZebra\t999-1000 "
+                           "(Sample)\t0\tCancelled",
+                           "2011/10/04 09:12\tPACK2\tsupervisor\tZebra\t5011-5020\t0\tFailed",
+                           "2011/10/04 08:12\tPACK2\tsupervisor\tZebra\t5001-5010\t20\tPrinted"}));
+    EXPECT_EQ(colours, QStringList({"#000000", "#fff0be", "#ffd2d2", "#000000"}));
+    EXPECT_EQ(details, QStringList({"PDF File: " + pdf, "Why: the print was cancelled",
+                                    "Why: Quillon: The printer \"Zebra\" is gone.", ""}));
+    // Looking at the history leaves the line of the last print as it was.
+    EXPECT_TRUE(Find<QLabel>("lblPrinted")->text().startsWith("Printed cases 5021 to 5022"));
+}
+
 INSTANTIATE_ON_BOTH_ENGINES(PrintParmsPrinting);
+INSTANTIATE_ON_BOTH_ENGINES(PrintParmsBesideTheScreen);
 
 }  // namespace

@@ -275,6 +275,36 @@ TEST_P(StemListTest, AJobThatDidNotPrintIsToldWithItsReason) {
     }
 }
 
+// Each job of the list is in the job log: the one grade's label and the whole run's list,
+// with who printed where, and one that did not print with the dispatcher's reason.
+TEST_P(StemListTest, EveryStemListJobIsRecorded) {
+    Session::instance().StationCode = QStringLiteral("PACK1");
+    LogIn(QStringLiteral("supervisor"));
+    const int stem = Grade(QStringLiteral("FWK-STM-11"));
+    Open<frmPrintStemList>(Parms(Run(), Profile(52.25, 2.5, 49.75), stem));
+    PrintOn(kPdfEntry);
+    Open<frmPrintStemList>(Parms(Run()));
+    PrintOn(kPdfEntry);
+    Open<frmPrintStemList>(Parms(999999));
+    PrintOn(kPdfEntry);
+
+    const QStringList records = db->Strings(QStringLiteral(
+        "SELECT JobKind || ' grade ' || (CASE WHEN GradeId = 0 THEN 0 ELSE 1 END) || ' run ' || "
+        "ProductionRunId || ' ' || Labels || ' ' || Result || ' on ' || PrinterName || ' at ' "
+        "|| StationCode || ' by ' || LoginName || ' ' || Reason FROM labeljoblog ORDER BY "
+        "LabelJobLogId"));
+    const QString run = QString::number(Run());
+    EXPECT_EQ(records,
+              QStringList({"STEMLIST grade 1 run " + run +
+                               " 1 PRINTED on PDF Folder at PACK1 by "
+                               "supervisor ",
+                           "STEMLIST grade 0 run " + run +
+                               " 2 PRINTED on PDF Folder at PACK1 by "
+                               "supervisor ",
+                           "STEMLIST grade 0 run 999999 0 FAILED on PDF Folder at PACK1 by "
+                           "supervisor Quillon: The query returned no rows; nothing printed."}));
+}
+
 // A case profile that is gone would put weights of 000.0 on the label: nothing is started.
 TEST_P(StemListTest, AProfileThatIsGonePrintsNothing) {
     Open<frmPrintStemList>(Parms(Run(), 999999, Grade(QStringLiteral("FWK-STM-11"))));

@@ -10,12 +10,15 @@
 #include "ScannerPort.h"
 #include "Session.h"
 #include "TourSupport.h"
+#include "WhilePrinting.h"
 #include "frmCompanyLookup.h"
 #include "frmContainerProfile.h"
 #include "frmGradeCase.h"
 #include "frmGradeLookup.h"
+#include "frmJobProgress.h"
 #include "frmLabelDesigner.h"
 #include "frmLocationLookup.h"
+#include "frmPrintHistory.h"
 #include "frmPrintMain.h"
 #include "frmPrintParms.h"
 #include "frmPrintStemList.h"
@@ -120,6 +123,44 @@ TEST_P(ScreenTour, PrintParametersForARunStage) {
         Snap(parms, QStringLiteral("frmPrintParms-run"));
         Click(&parms, "cmdPrint");
         KeepLabelPdf(QStringLiteral("StandardCase"));
+        Click(&parms, "cmdClose");
+    });
+    Click("cmdLabels");
+}
+
+// A print of 3,000 labels watched in its progress window, a print cancelled, a range
+// printed again and its question, and the grade's history.
+TEST_P(ScreenTour, PrintProgressReprintAndHistory) {
+    Expect({"frmJobProgress.png", "box-print-cancelled.png", "box-printed-before.png",
+            "frmPrintHistory.png"});
+    LogInAs(QStringLiteral("supervisor"), QStringLiteral("PACK2"));
+    Board(QStringLiteral("JTI-C2L-11"), QStringLiteral("C2L"));
+    On<frmPrintHistory>([](frmPrintHistory& history) {
+        Snap(history, QStringLiteral("frmPrintHistory"));
+        Click(&history, "cmdClose");
+    });
+    On<frmPrintParms>([](frmPrintParms& parms) {
+        TypeOver(&parms, "txtHowMany", QStringLiteral("1500"));  // two copies each
+        const WhilePrinting watch(
+            WhilePrinting::When::Drawing,
+            [](frmJobProgress& progress) { Snap(progress, QStringLiteral("frmJobProgress")); },
+            400);
+        Click(&parms, "cmdPrint");
+
+        TypeOver(&parms, "txtStartCase", QStringLiteral("6521"));
+        TypeOver(&parms, "txtHowMany", QStringLiteral("1000"));
+        SnapBox(QStringLiteral("box-print-cancelled"), MsgAnswer::Ok, [&parms] {
+            const WhilePrinting cancel(WhilePrinting::When::Drawing, [](frmJobProgress& progress) {
+                Click(&progress, "cmdCancel");
+            });
+            Click(&parms, "cmdPrint");
+        });
+
+        TypeOver(&parms, "txtStartCase", QStringLiteral("6471"));
+        TypeOver(&parms, "txtHowMany", QStringLiteral("100"));
+        SnapBox(QStringLiteral("box-printed-before"), MsgAnswer::No,
+                [&parms] { Click(&parms, "cmdPrint"); });
+        Click(&parms, "cmdHistory");
         Click(&parms, "cmdClose");
     });
     Click("cmdLabels");

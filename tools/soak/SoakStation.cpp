@@ -175,6 +175,8 @@ std::optional<int> Station::CreateCases(const Grade& grade, const Print& print) 
     entries.printerListed = true;
     entries.datePacked = Platform::Today();
     entries.dataSource = m_options.dataSource;
+    entries.stationCode = m_options.station;
+    entries.loginName = m_options.user;
     CasePrintSteps steps;
     steps.ask = [this](const CasePrintQuestion& question) { return Answer(question); };
     steps.tell = [this](const QString& text, const QString& title) { Told(text, title); };
@@ -216,10 +218,12 @@ void Station::Told(const QString& text, const QString& title) {
     Error(title + QStringLiteral(": ") + text);
 }
 
-// The station asked for its copies itself: Yes. A range with deleted cases is not printed
-// unasked: No, the print stops, and that is an error journaled as the question's text.
+// The station asked for its copies itself, and prints a range again on purpose: Yes. A
+// range with deleted cases is not printed unasked: No, the print stops, and that is an
+// error journaled as the question's text.
 bool Station::Answer(const CasePrintQuestion& question) {
-    const bool yes = question.subject == CasePrintQuestion::Subject::ManyCopies;
+    const bool yes = question.subject == CasePrintQuestion::Subject::ManyCopies ||
+                     question.subject == CasePrintQuestion::Subject::PrintedBefore;
     m_journal.Write(QStringLiteral("question"),
                     {{"title", question.title},
                      {"text", question.text},
