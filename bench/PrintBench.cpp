@@ -16,7 +16,16 @@
 //                                       alone, side by side.
 //                                       Counters: median_ms, p90_ms (the print),
 //                                       dispatcher_ms (the dispatcher alone, median),
-//                                       rest_ms (median of print minus dispatcher alone).
+//                                       rest_ms (median of print minus dispatcher alone),
+//                                       screen_ms, screen_p90_ms (the screen's own share:
+//                                       the print less the life of its progress window,
+//                                       which holds the dispatcher's run; the checks, the
+//                                       cases, the record, the line after the print).
+//   PrintProgress/<engine>              a 10,000-label print (5,000 cases of two copies) on
+//                                       the demo plant: how often the progress window
+//                                       repaints while it shows. Counters: max_gap_ms (the
+//                                       longest time between two paints, the worst of the
+//                                       runs), paints_per_s, shown_ms.
 //   OpenScreen/<mode>/<plant>/<engine>  opening the screen for a grade: construction
 //                                       through its load (the grade, its run and stage,
 //                                       last prized case, profiles, printers, retag, the
@@ -27,8 +36,9 @@
 // <plant>: Demo (the demo plant) or Plant (20,000 grades, 1,000,000 cases: BenchPlant::Build,
 // with 1,000 runs, a grade stage per grade and every case in its grade's stage).
 // Targets: PrintCommand median under 1 s on SQLite, under 2 s on PostgreSQL (the demo
-// plant); OpenScreen under 100 ms. PostgreSQL runs need the TOLVANE_TEST_PG* variables
-// (scripts/print-bench.sh starts a server).
+// plant), the screen's share under 30 ms; PrintProgress at least 5 paints a second
+// throughout (no gap of 200 ms or more); OpenScreen under 100 ms. PostgreSQL runs need the
+// TOLVANE_TEST_PG* variables (scripts/print-bench.sh starts a server).
 #include "BenchPlant.h"
 #include "DemoPlant.h"
 #include "FormServices.h"
@@ -38,15 +48,18 @@
 #include "RecordError.h"
 #include "Session.h"
 #include "TestDatabase.h"
+#include "frmJobProgress.h"
 #include "frmPrintParms.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QChildEvent>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -182,6 +195,85 @@ std::unique_ptr<frmPrintParms> OpenForStage(int stageId) {
     return std::make_unique<frmPrintParms>();
 }
 
+// The life of the label job's progress window (a widget made on the print screen for the
+// job, gone when it has ended), which holds the dispatcher's run: what of a print is not
+// the screen's own work.
+class JobWindowLife : public QObject {
+public:
+    explicit JobWindowLife(QWidget& screen) : m_screen(&screen) {
+        m_clock.start();
+        screen.installEventFilter(this);
+    }
+    ~JobWindowLife() override {
+        if (m_screen)
+            m_screen->removeEventFilter(this);
+    }
+    void Clear() {
+        m_window = nullptr;
+        m_born = m_gone = -1;
+    }
+    double Ms() const { return m_born < 0 || m_gone < 0 ? 0 : double(m_gone - m_born) / 1e6; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != m_screen)
+            return false;
+        QObject* child =
+            event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildRemoved
+                ? static_cast<QChildEvent*>(event)->child()
+                : nullptr;
+        // A child being destroyed is no widget any more: it is known by its address.
+        if (event->type() == QEvent::ChildAdded && !m_window && child->isWidgetType()) {
+            m_window = child;
+            m_born = m_clock.nsecsElapsed();
+        } else if (event->type() == QEvent::ChildRemoved && child == m_window && m_window) {
+            m_gone = m_clock.nsecsElapsed();
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_screen;
+    QElapsedTimer m_clock;
+    const QObject* m_window = nullptr;
+    qint64 m_born = -1;
+    qint64 m_gone = -1;
+};
+
+// The paints of the progress window while it shows (the window's own, whatever of it they
+// cover), with the time of each.
+class ProgressPaints : public QObject {
+public:
+    ProgressPaints() {
+        m_clock.start();
+        qApp->installEventFilter(this);
+    }
+    ~ProgressPaints() override { qApp->removeEventFilter(this); }
+    // The longest time between two paints, and the paints a second.
+    double LongestGapMs() const {
+        double longest = 0;
+        for (std::size_t i = 1; i < m_paints.size(); ++i)
+            longest = std::max(longest, double(m_paints[i] - m_paints[i - 1]) / 1e6);
+        return longest;
+    }
+    double ShownMs() const {
+        return m_paints.size() < 2 ? 0 : double(m_paints.back() - m_paints.front()) / 1e6;
+    }
+    std::size_t Count() const { return m_paints.size(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && qobject_cast<frmJobProgress*>(watched)) {
+            m_paints.push_back(m_clock.nsecsElapsed());
+        }
+        return false;
+    }
+
+private:
+    QElapsedTimer m_clock;
+    std::vector<qint64> m_paints;
+};
+
 template <class T>
 T* Control(QWidget& screen, const char* name) {
     T* control = screen.findChild<T*>(QString::fromLatin1(name));
@@ -213,19 +305,22 @@ void PrintCommand(benchmark::State& state, Plant plant, bool postgres) {
     const QString pdfs = at.pdfFolder.path();
     RemoveFiles(pdfs);
 
-    std::vector<double> prints, dispatcher, rest;
+    std::vector<double> prints, dispatcher, rest, screenShare;
     int pages = 0;
+    JobWindowLife jobWindow(*screen);
     for (auto _ : state) {
         const int first = at.nextStart;
         at.nextStart += kHowMany;
         startCase->setText(QString::number(first));
         ProcessRunner::clearStarted();
+        jobWindow.Clear();
 
         QElapsedTimer timer;
         timer.start();
         print->click();
         const double printMs = Milliseconds(timer);
         state.SetIterationTime(printMs / 1000);
+        screenShare.push_back(printMs - jobWindow.Ms());
 
         const QList<StartedProcess> started = ProcessRunner::started();
         const int created = Scalar(QStringLiteral("SELECT COUNT(*) FROM container WHERE GradeId "
@@ -269,8 +364,52 @@ void PrintCommand(benchmark::State& state, Plant plant, bool postgres) {
     state.counters["p90_ms"] = BenchPlant::Percentile(prints, 0.9);
     state.counters["dispatcher_ms"] = BenchPlant::Percentile(dispatcher, 0.5);
     state.counters["rest_ms"] = BenchPlant::Percentile(rest, 0.5);
+    state.counters["screen_ms"] = BenchPlant::Percentile(screenShare, 0.5);
+    state.counters["screen_p90_ms"] = BenchPlant::Percentile(screenShare, 0.9);
     state.counters["pages"] = pages;
     state.SetItemsProcessed(static_cast<int64_t>(prints.size()) * kHowMany);
+    screen.reset();
+}
+
+// A 10,000-label print on the demo plant, its progress window's paints counted.
+void PrintProgress(benchmark::State& state, bool postgres) {
+    constexpr int kCases = 5000;
+    constexpr int kCopies = 2;
+    if (Skip(state, postgres))
+        return;
+    Site& at = UseSite(Plant::Demo, postgres);
+    MessageBox::clearShown();
+    auto screen = OpenForStage(kDemoPrintStage);
+    screen->show();
+    QApplication::processEvents();
+    Control<QLineEdit>(*screen, "txtCopies")->setText(QString::number(kCopies));
+    Control<QLineEdit>(*screen, "txtHowMany")->setText(QString::number(kCases));
+    auto* print = Control<QPushButton>(*screen, "cmdPrint");
+    double longestGap = 0;
+    std::vector<double> rates, shown;
+    for (auto _ : state) {
+        Control<QLineEdit>(*screen, "txtStartCase")->setText(QString::number(at.nextStart));
+        at.nextStart += kCases;
+        const ProgressPaints paints;
+        QElapsedTimer timer;
+        timer.start();
+        print->click();
+        state.SetIterationTime(Milliseconds(timer) / 1000);
+        if (!MessageBox::shown().isEmpty() || FilesIn(at.pdfFolder.path()).size() != 1 ||
+            paints.Count() < 2) {
+            state.SkipWithError(
+                qPrintable(QStringLiteral("the print did not go through: ") + FirstMessage()));
+            break;
+        }
+        RemoveFiles(at.pdfFolder.path());
+        longestGap = std::max(longestGap, paints.LongestGapMs());
+        rates.push_back(double(paints.Count() - 1) * 1000 / paints.ShownMs());
+        shown.push_back(paints.ShownMs());
+    }
+    state.counters["max_gap_ms"] = longestGap;
+    state.counters["paints_per_s"] = BenchPlant::Percentile(rates, 0.5);
+    state.counters["shown_ms"] = BenchPlant::Percentile(shown, 0.5);
+    state.counters["labels"] = kCases * kCopies;
     screen.reset();
 }
 
@@ -337,6 +476,11 @@ int main(int argc, char** argv) {
                 ->Iterations(21)
                 ->UseManualTime();
         }
+        const std::string name = std::string("PrintProgress/") + engine;
+        benchmark::RegisterBenchmark(name.c_str(), PrintProgress, postgres)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3)
+            ->UseManualTime();
     }
     const int status = BenchPlant::RunBenchmarks(argc, argv);
     site.reset();  // the PostgreSQL database is dropped while the application runs

@@ -2,9 +2,11 @@
 # Print screen benchmark (not part of the test run), on SQLite and PostgreSQL: a 1,000-case
 # print by the Print button of the print parameters screen (offscreen), the cases created
 # and the PDF written by Quillon into a PDF folder, beside the same job run by the
-# dispatcher alone; and opening the screen for a grade, on the demo plant and on a plant of
-# 20,000 grades and 1,000,000 cases. Targets: print median under 1 s on SQLite and under
-# 2 s on PostgreSQL; opening under 100 ms.
+# dispatcher alone, with the screen's own share of it; a 10,000-label print with the paints
+# of its progress window; and opening the screen for a grade, on the demo plant and on a
+# plant of 20,000 grades and 1,000,000 cases. Targets: print median under 1 s on SQLite and
+# under 2 s on PostgreSQL, the screen's share under 30 ms; the progress window painted 5
+# times a second throughout; opening under 100 ms.
 # Extra arguments go to the benchmark binary (e.g. --benchmark_filter=Sqlite).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -33,9 +35,17 @@ for b in json.load(open(sys.argv[1]))["benchmarks"]:
     if name.startswith("PrintCommand/"):
         limit = 1000 if name.endswith("/Sqlite") else 2000
         verdict = "met" if b["median_ms"] < limit else "MISSED"
+        share = "met" if b["screen_ms"] < 30 else "MISSED"
         print(f'{name}: median {b["median_ms"]:.0f} ms, 90th percentile {b["p90_ms"]:.0f} ms; '
               f'dispatcher alone {b["dispatcher_ms"]:.0f} ms, the rest {b["rest_ms"]:.0f} ms; '
-              f'{int(b["pages"])} pages (target under {limit} ms: {verdict})')
+              f'{int(b["pages"])} pages (target under {limit} ms: {verdict}); the screen\'s '
+              f'own share {b["screen_ms"]:.1f} ms, 90th percentile {b["screen_p90_ms"]:.1f} ms '
+              f'(target under 30 ms: {share})')
+    elif name.startswith("PrintProgress/"):
+        verdict = "met" if b["max_gap_ms"] < 200 else "MISSED"
+        print(f'{name}: {int(b["labels"])} labels, the progress window shown {b["shown_ms"]:.0f} '
+              f'ms, {b["paints_per_s"]:.1f} paints a second, longest gap {b["max_gap_ms"]:.0f} ms '
+              f'(target: 5 paints a second throughout, no gap of 200 ms: {verdict})')
     elif name.startswith("OpenScreen/"):
         verdict = "met" if b["median_ms"] < 100 else "MISSED"
         print(f'{name}: median {b["median_ms"]:.1f} ms, 90th percentile {b["p90_ms"]:.1f} ms, '

@@ -1,7 +1,9 @@
+#include "PrintHistoryRows.h"
 #include "PrintParmsRules.h"
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -293,6 +295,97 @@ TEST(PrintParmsRules, AFormatFileNamedWithoutExtensionIsItsBtwFile) {
     EXPECT_EQ(FormatFileWithExtension(bare), bare);  // an existing file stays as chosen
     EXPECT_EQ(FormatFileWithExtension(folder.filePath("Missing")), folder.filePath("Missing"));
     EXPECT_EQ(FormatFileWithExtension(""), "");
+}
+
+// The line after a print, the question before a print of cases printed before, and the
+// message of a cancelled job.
+TEST(PrintParmsRules, ThePrintedLineTheReprintQuestionAndTheCancelledMessage) {
+    EXPECT_EQ(PrintedConfirmation(5021, 5070, 100, "Zebra", ""),
+              "Printed cases 5021 to 5070 (100 labels) on Zebra");
+    EXPECT_EQ(PrintedConfirmation(7, 7, 1, "Zebra", ""), "Printed case 7 (1 label) on Zebra");
+    EXPECT_EQ(PrintedConfirmation(999, 1000, 4, "PDF Folder", "/srv/out/2011-StandardCase.pdf"),
+              "Printed cases 999 to 1000 (4 labels) into the PDF folder /srv/out, file "
+              "2011-StandardCase.pdf");
+
+    const QDateTime last(QDate(2011, 10, 4), QTime(8, 12, 59));
+    const struct {
+        int first, last, before, printing;
+        const char* station;
+        const char* login;
+        const char* question;
+    } cases[] = {
+        {5021, 5070, 50, 50, "PACK2", "operator",
+         "Cases 5021-5070 Were Printed Before (Last: 2011/10/04 08:12 At PACK2 By operator). "
+         "Print Their Labels Again?"},
+        {5021, 5021, 1, 1, " PACK2 ", "",
+         "Case 5021 Was Printed Before (Last: 2011/10/04 08:12 At "
+         "PACK2). Print Its Label Again?"},
+        {5021, 5070, 30, 50, "", "operator",
+         "Of Cases 5021-5070, 30 Were Printed Before (Last: 2011/10/04 08:12 By operator) And 20 "
+         "Were Never Printed. Print Them All?"},
+        {1, 3, 1, 2, "PACK1", "ann",
+         "Of Cases 1-3, 1 Was Printed Before (Last: 2011/10/04 08:12 At PACK1 By ann) And 1 Was "
+         "Never Printed. Print Them All?"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PrintedBeforeQuestion(c.first, c.last, c.before, c.printing, last,
+                                        QString::fromUtf8(c.station), QString::fromUtf8(c.login)),
+                  QString::fromUtf8(c.question));
+    }
+    EXPECT_EQ(CaseLabelsCancelledMessage(5021, 8020),
+              "The Labels Of Cases 5021 To 8020 Were Not Printed: The Print Was Cancelled.\n"
+              "The Cases Are Saved: Print The Same Range Again When Their Labels Are Wanted.");
+    EXPECT_TRUE(CaseLabelsCancelledMessage(7, 7).startsWith("The Labels Of Case 7 Were"));
+    EXPECT_EQ(SampleCancelledMessage(),
+              "The Sample Labels Were Not Printed: The Print Was Cancelled.");
+}
+
+// A job of the log as the history lists it: its row, the line under the list, its colour.
+TEST(PrintHistoryRows, EachKindAndResultAsTheHistoryShowsIt) {
+    const QDateTime when(QDate(2011, 10, 4), QTime(8, 12, 30));
+    const struct {
+        const char* name;
+        PrintHistoryJob job;
+        const char* row;
+        const char* detail;
+        const char* colour;
+    } cases[] = {
+        {"printed cases",
+         {when, "PACK2", "operator", "Zebra", "CASES", 5021, 5070, 100, 0, "PRINTED", "", ""},
+         "2011/10/04 08:12\tPACK2\toperator\tZebra\t5021-5070\t100\tPrinted",
+         "",
+         ""},
+        {"printed again, into a PDF",
+         {when, "PACK1", "ann", "PDF Folder", "CASES", 7, 7, 2, 1, "PRINTED", "", "/o/x.pdf"},
+         "2011/10/04 08:12\tPACK1\tann\tPDF Folder\t7\t2\tPrinted (1 Before)",
+         "PDF File: /o/x.pdf",
+         ""},
+        {"a failed sample",
+         {when, "PACK1", "ann", "Zebra", "SAMPLE", 999, 1000, 0, 0, "FAILED", "Quillon: gone", ""},
+         "2011/10/04 08:12\tPACK1\tann\tZebra\t999-1000 (Sample)\t0\tFailed",
+         "Why: Quillon: gone",
+         "#ffd2d2"},
+        {"a cancelled stem list",
+         {when, "PACK1", "ann", "Zebra", "STEMLIST", 0, 0, 0, 0, "CANCELLED",
+          "the print was cancelled", ""},
+         "2011/10/04 08:12\tPACK1\tann\tZebra\tStem Label\t0\tCancelled",
+         "Why: the print was cancelled",
+         "#fff0be"},
+        {"a test label, texts with tabs and line breaks",
+         {when, "PA\tCK", "a\nb", "Ze\rbra", "TESTLABEL", 0, 0, 1, 0, "PRINTED", "", ""},
+         "2011/10/04 08:12\tPA CK\ta b\tZe bra\tTest Label\t1\tPrinted",
+         "",
+         ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PrintHistoryRowText(c.job), QString::fromUtf8(c.row)) << c.name;
+        EXPECT_EQ(PrintHistoryDetail(c.job), QString::fromUtf8(c.detail)) << c.name;
+        const QColor colour = PrintHistoryRowColour(c.job);
+        EXPECT_EQ(colour.isValid() ? colour.name() : QString(), QString::fromUtf8(c.colour))
+            << c.name;
+    }
+    EXPECT_EQ(PrintHistoryHeadings(),
+              QStringList({"When", "Station", "Login", "Printer", "Cases", "Labels", "Result"}));
 }
 
 }  // namespace
