@@ -28,7 +28,7 @@ ProgressWriter::ProgressWriter(int fd) {
 }
 
 ProgressWriter::ProgressWriter(ProgressWriter&& other) noexcept
-    : m_fd(std::exchange(other.m_fd, -1)) {}
+    : m_fd(std::exchange(other.m_fd, -1)), m_written(other.m_written) {}
 
 ProgressWriter::~ProgressWriter() {
     if (m_fd >= 0) {
@@ -37,8 +37,11 @@ ProgressWriter::~ProgressWriter() {
 }
 
 void ProgressWriter::PageDrawn(qint64 drawn, qint64 pages) {
-    if (m_fd >= 0 && (drawn % kProgressEveryPages == 0 || drawn == pages)) {
+    const bool passed =
+        m_written < 0 || drawn / kProgressEveryPages > m_written / kProgressEveryPages;
+    if (m_fd >= 0 && drawn != m_written && (passed || drawn == pages)) {
         WriteLine(drawn, pages);
+        m_written = drawn;
     }
 }
 

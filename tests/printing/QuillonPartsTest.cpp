@@ -225,6 +225,20 @@ TEST(QuillonProgress, WritesTheCountsOnTheDescriptorTheVariableNames) {
     ::close(fds[0]);
     EXPECT_EQ(written, "0/60\n25/60\n50/60\n60/60\n");
 
+    // Counts that go up by more than one page (a label's copies at once), and pages not
+    // known yet: a line each time the count passes another 25.
+    ASSERT_EQ(::pipe(fds), 0);
+    {
+        ProgressWriter progress(fds[1]);
+        for (qint64 drawn = 0; drawn <= 90; drawn += 3)
+            progress.PageDrawn(drawn, 0);
+    }
+    written.clear();
+    for (ssize_t n = 0; (n = ::read(fds[0], chunk, sizeof chunk)) > 0;)
+        written.append(chunk, n);
+    ::close(fds[0]);
+    EXPECT_EQ(written, "0/0\n27/0\n51/0\n75/0\n");
+
     int readOnly[2];
     ASSERT_EQ(::pipe(readOnly), 0);
     for (const QString& value : {QString(), QStringLiteral("x"), QStringLiteral("1"),

@@ -112,7 +112,8 @@ TEST_P(LabelJobLogTest, ALoginMadeBeforeTheJobLogWritesIt) {
     if (GetParam() == TestEngine::Postgres) {
         // As SetServerLogin left a login made before the version: no right on the table.
         db->Exec(QStringLiteral("REVOKE ALL ON labeljoblog FROM %1").arg(login));
-        for (const QString& statement : Schema::MigrationStatements(5, SqlEngine::Postgres)) {
+        const int version = Schema::FindTable(QStringLiteral("labeljoblog"))->sinceVersion;
+        for (const QString& statement : Schema::MigrationStatements(version, SqlEngine::Postgres)) {
             if (statement.startsWith(QStringLiteral("DO $grant$")))
                 db->Exec(statement);
         }
