@@ -157,11 +157,14 @@ TEST_F(ServerAdminTest, LoginsAreServerRolesThatTheRecordLibraryConnectsWith) {
     const QString login = ServerTarget::UniqueName("o'brien;--%_");
     AdminHome::Result r = Admin("add-login", {login}, "first pass'%;\n");
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_TRUE(server->CanLogin(login, "first pass'%;"));
-    EXPECT_TRUE(Database::LastServerError().isEmpty());
-    EXPECT_FALSE(server->CanLogin(login, "first pass'%"));
-    EXPECT_TRUE(Database::LastServerError().contains("password authentication failed"));
-    EXPECT_FALSE(Database::LastServerError().contains("first pass"));
+    const ConnectOutcome right = server->CanLogin(login, "first pass'%;");
+    EXPECT_TRUE(right) << right.Reason().toStdString();
+    EXPECT_TRUE(right.Reason().isEmpty());
+    const ConnectOutcome wrong = server->CanLogin(login, "first pass'%");
+    EXPECT_FALSE(wrong);
+    EXPECT_TRUE(wrong.Reason().contains("password authentication failed"))
+        << wrong.Reason().toStdString();
+    EXPECT_FALSE(wrong.Reason().contains("first pass"));
 
     r = Admin("add-login", {login}, "other\n");
     EXPECT_EQ(r.exitCode, 1);
