@@ -41,6 +41,24 @@ int FindId(QSqlDatabase db, const QString& table, const QString& key, const QStr
     return query.next() ? query.value(0).toInt() : 0;
 }
 
+// Whether the database has the schema version table. The catalogue is asked, which every
+// login may read: a table the login may not read is there all the same, and a catalogue
+// that cannot be read (a file that is no database, a damaged one) is told as it is.
+bool HasVersionTable(QSqlDatabase db) {
+    const QString sql = Schema::EngineOf(db) == SqlEngine::Postgres
+                            ? QStringLiteral("SELECT to_regclass('schemaversion') IS NOT NULL")
+                            : QStringLiteral(
+                                  "SELECT COUNT(*) > 0 FROM sqlite_master WHERE "
+                                  "type = 'table' AND name = 'schemaversion' "
+                                  "COLLATE NOCASE");
+    QSqlQuery query(db);
+    if (!query.exec(sql) || !query.next()) {
+        throw Database::AdministrationError(QStringLiteral("The Schema Version Cannot Be Read"),
+                                            query.lastError(), sql);
+    }
+    return query.value(0).toBool();
+}
+
 void CheckServerLoginName(const QString& login) {
     if (login.toUtf8().size() > MaxServerNameBytes) {
         throw RecordError(QStringLiteral("A login of a PostgreSQL server is at most %1 bytes "
@@ -133,11 +151,7 @@ QString ServerPasswordHash(QSqlDatabase db, const QString& role, const QString& 
 }
 
 int VersionOf(QSqlDatabase db) {
-    try {
-        return Schema::CurrentVersion(db);
-    } catch (const RecordError&) {
-        return 0;
-    }
+    return HasVersionTable(db) ? Schema::CurrentVersion(db) : 0;
 }
 
 Transaction::Transaction(const Target& target, Expect expect)

@@ -191,6 +191,26 @@ TEST_F(ServerAdminTest, LoginsAreServerRolesThatTheRecordLibraryConnectsWith) {
               false);
 }
 
+// Only a database without the schema version table is "not a Tolvane database"; a version
+// the administrator's role may not read is told as the server says it, and nothing changes.
+TEST_F(ServerAdminTest, AVersionTheRoleMayNotReadIsToldAsItIs) {
+    AdminHome::Result r = Admin("add-user", {"ann"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("is not a Tolvane database")) << r.err.toStdString();
+
+    ASSERT_EQ(Admin("create", {}).exitCode, 0);
+    const QString role = ServerTarget::UniqueName("no_version_");
+    server->Exec(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'reader-pw'").arg(role));
+    r = home.Run(QStringList{"add-user", "--server", server->Server(), "--database", server->Name(),
+                             "--admin", role, "ann"},
+                 "reader-pw\n");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("The Schema Version Cannot Be Read")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("permission denied for table schemaversion")) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains("not a Tolvane database")) << r.err.toStdString();
+    EXPECT_EQ(server->Scalar("SELECT COUNT(*) FROM users WHERE UserName = 'ann'").toInt(), 0);
+}
+
 // At a terminal the administrator's password is typed once, then the login's twice.
 TEST_F(ServerAdminTest, PasswordsTypedAtATerminal) {
     ASSERT_EQ(Admin("create", {}).exitCode, 0);
