@@ -616,7 +616,7 @@ TEST_P(DesignerClosing, AFormatThatCannotBeSavedIsToldAndKept) {
     const QString file = Copy(QStringLiteral("StandardCase.btw"));
     auto& designer = Designer(file);
     Trigger("actAddBox");
-    SaveFileDialog::setNextFileName(m_folder.filePath(QStringLiteral("no such folder/A.btw")));
+    FileDialog::setNextFileName(m_folder.filePath(QStringLiteral("no such folder/A.btw")));
     Trigger("actSaveAs");
     EXPECT_TRUE(LastMessage().text.startsWith("The Label Format Could Not Be Saved!\n\n"))
         << LastMessage().text.toStdString();
