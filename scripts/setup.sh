@@ -12,7 +12,7 @@ PACKAGES=(
   postgresql postgresql-contrib
   xvfb xauth
   poppler-utils zbar-tools
-  cups cups-client printer-driver-cups-pdf
+  cups cups-client printer-driver-cups-pdf libcups2-dev
   fonts-dejavu-core
   python3  # the benchmark scripts compute their ratios with it
   clang libclang-rt-14-dev  # the fuzz targets (scripts/fuzz.sh): clang and its libFuzzer
