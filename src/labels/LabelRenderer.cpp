@@ -8,8 +8,6 @@
 #include <QDateTime>
 #include <QFontMetricsF>
 #include <QIODevice>
-#include <QPageLayout>
-#include <QPageSize>
 #include <QPainter>
 #include <QPen>
 #include <QTextLayout>
@@ -25,7 +23,6 @@ namespace {
 constexpr double kMinFontPoints = 4;       // the floor of a field that names no smallest size
 constexpr double kQuietZoneModules = 10;   // Code 128, each side
 constexpr double kQrQuietZoneModules = 4;  // QR Code, all round
-constexpr int kPdfResolution = 1200;
 constexpr double kDotMm = 1 / kPrinterDotsPerMm;
 constexpr double kPointMm = 25.4 / 72;
 // A field keeps the layouts of this many distinct texts; a field whose texts are all
@@ -597,14 +594,11 @@ void LabelRenderer::PaintText(QPainter& painter, const FieldLayout& layout) cons
     }
 }
 
-void LabelRenderer::PaintBarcode(QPainter& painter, const LabelElement& element,
-                                 const FieldLayout& layout) const {
+QList<QRectF> LabelRenderer::BarRects(const LabelElement& element,
+                                      const FieldLayout& layout) const {
     const qsizetype index = &element - m_format.elements.constData();
     const double k = kLayoutDotsPerMm;
     const double barsMm = m_barsMm[index];
-    if (element.humanReadable) {
-        PaintText(painter, layout);
-    }
     // The symbol is centred in its field and starts on a printer dot, so that every bar
     // edge falls between two dots.
     const double module = layout.moduleDots * kDotMm;
@@ -613,7 +607,7 @@ void LabelRenderer::PaintBarcode(QPainter& painter, const LabelElement& element,
     const double left = OnDots(element.x + (element.w - symbolMm) / 2 + quiet * module);
     // Plain rectangles: a PDF page then holds one short "re" per bar instead of a path of
     // four lines each, which keeps pages small to write and to compress.
-    QVector<QRectF> bars;
+    QList<QRectF> bars;
     bars.reserve(layout.cells.size() / 2);
     if (layout.qr) {
         const double top = layout.symbolTop + quiet * module;
@@ -628,39 +622,71 @@ void LabelRenderer::PaintBarcode(QPainter& painter, const LabelElement& element,
                                layout.cells[i + 1] * module * k, barsMm * k));
         }
     }
+    return bars;
+}
+
+void LabelRenderer::PaintBarcode(QPainter& painter, const LabelElement& element,
+                                 const FieldLayout& layout) const {
+    if (element.humanReadable) {
+        PaintText(painter, layout);
+    }
+    const QList<QRectF> bars = BarRects(element, layout);
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::black);
     painter.drawRects(bars.constData(), int(bars.size()));
     painter.setBrush(Qt::NoBrush);
 }
 
+bool LabelRenderer::IsFixed(qsizetype index) const {
+    const LabelElement& element = m_format.elements[index];
+    switch (element.kind) {
+        case LabelElement::Kind::Line:
+        case LabelElement::Kind::Box:
+            return true;
+        case LabelElement::Kind::Text:
+        case LabelElement::Kind::Barcode:
+            break;
+    }
+    return !HasPlaceholders(index) && element.group.isEmpty();
+}
+
+void LabelRenderer::WriteField(LabelPdfWriter& pdf, qsizetype index,
+                               const FieldLayout& layout) const {
+    const LabelElement& element = m_format.elements[index];
+    const double k = kLayoutDotsPerMm;
+    switch (element.kind) {
+        case LabelElement::Kind::Text:
+            for (const QGlyphRun& run : layout.glyphs) {
+                pdf.Glyphs(run);
+            }
+            break;
+        case LabelElement::Kind::Barcode:
+            if (element.humanReadable) {
+                for (const QGlyphRun& run : layout.glyphs) {
+                    pdf.Glyphs(run);
+                }
+            }
+            pdf.FillRects(BarRects(element, layout));
+            break;
+        case LabelElement::Kind::Line:
+            pdf.Line(QPointF(element.x * k, element.y * k), QPointF(element.x2 * k, element.y2 * k),
+                     element.lineWidth * k);
+            break;
+        case LabelElement::Kind::Box:
+            pdf.Outline(QRectF(element.x * k, element.y * k, element.w * k, element.h * k),
+                        element.lineWidth * k);
+            break;
+    }
+}
+
 LabelPdfDocument::LabelPdfDocument(QIODevice& device, const LabelRenderer& renderer, int copies,
                                    const QString& title)
-    : m_renderer(renderer), m_copies(copies), m_writer(&device) {
-    const LabelFormat& format = renderer.format();
-    m_writer.setResolution(kPdfResolution);
-    m_writer.setTitle(title);
-    m_writer.setCreator(QStringLiteral("Quillon"));
-    m_writer.setPageLayout(
-        QPageLayout(QPageSize(QSizeF(format.widthMm, format.heightMm), QPageSize::Millimeter),
-                    QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
-    if (!m_painter.begin(&m_writer)) {
-        throw OutputFault(QStringLiteral("Cannot start the PDF document."));
+    : m_renderer(renderer),
+      m_copies(copies),
+      m_writer(device, renderer.format().widthMm, renderer.format().heightMm, title) {
+    for (qsizetype i = 0; i < renderer.format().elements.size(); ++i) {
+        m_fixed << renderer.IsFixed(i);
     }
-}
-
-LabelPdfDocument::~LabelPdfDocument() {
-    if (m_painter.isActive()) {
-        m_painter.end();
-    }
-}
-
-QPainter& LabelPdfDocument::NextPage() {
-    if (!m_first && !m_writer.newPage()) {
-        throw OutputFault(QStringLiteral("Cannot add a page to the PDF document."));
-    }
-    m_first = false;
-    return m_painter;
 }
 
 void LabelPdfDocument::Add(const QVariantList& row) {
@@ -670,14 +696,31 @@ void LabelPdfDocument::Add(const QVariantList& row) {
 }
 
 void LabelPdfDocument::AddPrepared(const QList<FieldLayout>& layouts) {
-    for (int copy = 0; copy < m_copies; ++copy) {
-        m_renderer.PaintFields(NextPage(), layouts);
+    const qsizetype fields = std::min(layouts.size(), m_fixed.size());
+    if (m_labels == 0 && m_fixed.contains(true)) {
+        m_writer.BeginShared();
+        for (qsizetype i = 0; i < fields; ++i) {
+            if (m_fixed[i]) {
+                m_renderer.WriteField(m_writer, i, layouts[i]);
+            }
+        }
+        m_writer.EndShared();
+    }
+    m_writer.BeginLabel();
+    for (qsizetype i = 0; i < fields; ++i) {
+        if (!m_fixed[i]) {
+            m_renderer.WriteField(m_writer, i, layouts[i]);
+        }
+    }
+    m_writer.EndLabel(m_copies);
+    if (m_writer.failed()) {
+        throw OutputFault(QStringLiteral("Cannot write the PDF document."));
     }
     ++m_labels;
 }
 
 void LabelPdfDocument::Finish() {
-    if (!m_painter.end()) {
+    if (!m_writer.Finish()) {
         throw OutputFault(QStringLiteral("Cannot finish the PDF document."));
     }
 }

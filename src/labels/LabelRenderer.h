@@ -2,14 +2,13 @@
 
 #include "Code128.h"
 #include "LabelFormat.h"
+#include "LabelPdfWriter.h"
 
 #include <QFont>
 #include <QGlyphRun>
 #include <QHash>
 #include <QList>
 #include <QMap>
-#include <QPainter>
-#include <QPdfWriter>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -18,6 +17,7 @@
 #include <utility>
 
 class QIODevice;
+class QPainter;
 
 // A value as a label shows it. No pattern: numbers in their shortest form, dates as
 // yyyy-MM-dd, texts as they are, null as nothing. A number pattern ("0.00") needs a
@@ -103,6 +103,11 @@ public:
     void PaintField(QPainter& painter, qsizetype element, const FieldLayout& layout) const;
     // Paints every field of a label laid out by LayOut, in layout dots.
     void PaintFields(QPainter& painter, const QList<FieldLayout>& layouts) const;
+    // Draws a field into a PDF document as PaintField paints it.
+    void WriteField(LabelPdfWriter& pdf, qsizetype element, const FieldLayout& layout) const;
+    // Whether a field looks the same on every label (a line, a box, a caption), so that a
+    // document can draw it once for all.
+    bool IsFixed(qsizetype element) const;
     // The box a field takes on the label, in millimetres from its top left corner: a text
     // field's box as it is painted (where the field gives no width or height, its text's),
     // a barcode's or a box's field, the rectangle between a line's ends. An editor picks
@@ -117,6 +122,8 @@ private:
     void PaintText(QPainter& painter, const FieldLayout& layout) const;
     void PaintBarcode(QPainter& painter, const LabelElement& element,
                       const FieldLayout& layout) const;
+    // A barcode's dark bars or modules, in layout dots.
+    QList<QRectF> BarRects(const LabelElement& element, const FieldLayout& layout) const;
 
     LabelFormat m_format;
     QList<QFont> m_fonts;               // each field's font as the format gives it
@@ -129,20 +136,17 @@ private:
 };
 
 // A PDF document of labels written as the rows come: each row's label is laid out and
-// drawn (its copies one page each, one after the other), and each page is written out as
-// soon as it is drawn, so the document keeps nothing of a label once its pages are out.
+// drawn, and its page (its copies: pages that show the same content) written out at once, so
+// the document keeps nothing of a label once it is written. What every label shows alike is
+// written once (LabelPdfWriter).
 class LabelPdfDocument {
 public:
-    // Throws LabelError (Output) when the document cannot be started.
     LabelPdfDocument(QIODevice& device, const LabelRenderer& renderer, int copies,
                      const QString& title);
-    ~LabelPdfDocument();
-    LabelPdfDocument(const LabelPdfDocument&) = delete;
-    LabelPdfDocument& operator=(const LabelPdfDocument&) = delete;
 
     // The next row's label. Throws LabelError (Data) naming the row, or (Output).
     void Add(const QVariantList& row);
-    // Draws a label already laid out, its copies one page each.
+    // Draws a label already laid out, with its copies.
     void AddPrepared(const QList<FieldLayout>& layouts);
     qsizetype size() const { return m_labels; }
 
@@ -150,13 +154,10 @@ public:
     void Finish();
 
 private:
-    QPainter& NextPage();
-
     const LabelRenderer& m_renderer;
     int m_copies;
-    QPdfWriter m_writer;
-    QPainter m_painter;
-    bool m_first = true;
+    LabelPdfWriter m_writer;
+    QList<bool> m_fixed;  // per field: drawn once for all labels
     qsizetype m_labels = 0;
 };
 
