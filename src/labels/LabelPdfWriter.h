@@ -8,6 +8,7 @@
 #include <QRectF>
 #include <QString>
 
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -22,8 +23,8 @@ class QIODevice;
 //   - text is written as the glyphs the layout shaped, and each font is embedded once, at the
 //     end, with only the glyphs the document used.
 // Coordinates are layout dots (1/1200 inch) from the label's top left corner, y downwards.
-// Besides the object offsets (8 bytes an object, two objects a label and one a copy) it keeps
-// nothing of a page once the page is written.
+// Besides the object offsets (8 bytes an object: a label's content and a page for each copy)
+// and the pages' numbers (4 bytes a page) it keeps nothing of a page once the page is written.
 class LabelPdfWriter {
 public:
     // Writes the document's header. Nothing is drawn yet.
@@ -66,8 +67,10 @@ private:
     double m_heightPt;
     qint64 m_written = 0;
     bool m_failed = false;
-    std::vector<qint64> m_offsets;  // per object number (1-based; 0 unused)
-    std::vector<quint32> m_pages;   // the page objects, in order
+    // Per object number (1-based; 0 unused), and the page objects in order. In blocks: a
+    // million labels grow them without ever copying them whole.
+    std::deque<qint64> m_offsets;
+    std::deque<quint32> m_pages;
     int m_catalog = 0, m_pageTree = 0, m_resources = 0, m_info = 0, m_form = 0;
     QByteArray m_content;     // the stream being drawn
     QByteArray m_pageStart;   // what every page's content starts with
