@@ -16,22 +16,8 @@ namespace {
 constexpr double kPointsPerMm = 72 / 25.4;
 constexpr double kPointsPerLayoutDot = 72.0 / 1200;
 
-// A number as PDF content writes it: at most two decimals, no trailing zeros.
-QByteArray Num(double value) {
-    char buffer[40];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2);
-    QByteArray text(buffer, static_cast<qsizetype>(result.ptr - buffer));
-    while (text.endsWith('0')) {
-        text.chop(1);
-    }
-    if (text.endsWith('.')) {
-        text.chop(1);
-    }
-    return text == "-0" ? QByteArray("0") : text;
-}
-
-// Appends a number and a blank to content, without a temporary.
+// Appends a number (at most two decimals, no trailing zeros) and a blank, without a
+// temporary.
 void Put(QByteArray& content, double value) {
     char buffer[40];
     const auto result =
@@ -58,15 +44,22 @@ void PutHex4(QByteArray& content, quint32 value) {
     content.append(text, 4);
 }
 
+// A number as PDF writes it: at most two decimals, no trailing zeros.
+QByteArray Num(double value) {
+    QByteArray text;
+    Put(text, value);
+    text.chop(1);
+    return text;
+}
+
 QByteArray Ref(int number) {
     return QByteArray::number(number) + " 0 R";
 }
 
 QByteArray Hex4(quint32 value) {
-    static const char digits[] = "0123456789ABCDEF";
-    char text[4] = {digits[(value >> 12) & 15], digits[(value >> 8) & 15],
-                    digits[(value >> 4) & 15], digits[value & 15]};
-    return QByteArray(text, 4);
+    QByteArray text;
+    PutHex4(text, value);
+    return text;
 }
 
 quint16 U16(const QByteArray& table, qsizetype at) {
@@ -518,8 +511,7 @@ void LabelPdfWriter::GlyphsAsPaths(const QGlyphRun& run) {
     }
 }
 
-void LabelPdfWriter::WriteFont(const Font& constFont) {
-    Font& font = const_cast<Font&>(constFont);
+void LabelPdfWriter::WriteFont(Font& font) {
     const QByteArray file = font.SubsetFile();
     const double scale = 1000.0 / font.unitsPerEm;
     // Widths of the glyphs used.
@@ -595,7 +587,7 @@ void LabelPdfWriter::WriteFont(const Font& constFont) {
 
 bool LabelPdfWriter::Finish() {
     QByteArray fonts;
-    for (const auto& font : m_fonts) {
+    for (auto& font : m_fonts) {
         if (font->embedded) {
             WriteFont(*font);
             fonts += font->name + ' ' + Ref(font->type0) + ' ';

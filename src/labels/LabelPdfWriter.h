@@ -60,7 +60,7 @@ private:
     void Write(const QByteArray& bytes);
     void WriteStream(int number, const QByteArray& dictionary, const QByteArray& data);
     const QByteArray& Compressed(const QByteArray& data);
-    void WriteFont(const Font& font);
+    void WriteFont(Font& font);
 
     QIODevice& m_device;
     double m_widthPt;
