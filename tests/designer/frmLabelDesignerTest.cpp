@@ -40,8 +40,8 @@
 
 #include <signal.h>
 
-#include <functional>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 namespace {
