@@ -11,6 +11,7 @@ PACKAGES=(
   qt6-serialport-dev libgl-dev
   libsodium-dev libzint-dev libsqlite3-dev libpq-dev
   libgtest-dev libgmock-dev googletest  # the build folder is configured with the tests
+  libcups2-dev  # Quillon asks CUPS about a printer before it draws
   fonts-dejavu-core
 )
 if [ "${1:-}" != "--run" ]; then

@@ -511,6 +511,33 @@ void frmLabelDesigner::UpdateCommands() {
     ui->cmdPrintTest->setEnabled(printable);
 }
 
+namespace {
+
+const QString kPastTheEdge = QStringLiteral("Past the label's edge: ");
+
+// Says in the status line which fields run past the label's edge (the canvas outlines them in
+// red), and takes the words back once none does.
+void ReportFieldsPastTheEdge(QStatusBar* status, const LabelFormat& format,
+                             const QList<int>& fields) {
+    if (fields.isEmpty()) {
+        if (status->currentMessage().startsWith(kPastTheEdge)) {
+            status->clearMessage();
+        }
+        return;
+    }
+    QStringList names;
+    for (const int index : fields) {
+        const LabelElement& element = format.elements[index];
+        const QString value = TemplateText(element.value);
+        names << (value.isEmpty() ? QStringLiteral("the field on line %1").arg(element.lineNumber)
+                                  : value);
+    }
+    status->showMessage(kPastTheEdge + names.join(QStringLiteral(", ")) +
+                        QStringLiteral(" (outlined in red): move or shrink it onto the label."));
+}
+
+}  // namespace
+
 const RowSet* frmLabelDesigner::ChosenRowSet() const {
     const int index = ui->cboRows->currentIndex();
     return index >= 0 && index < m_rowSets.size() ? &m_rowSets[index] : nullptr;
@@ -531,6 +558,7 @@ void frmLabelDesigner::Render() {
             std::make_shared<const LabelRenderer>(format, fill.columns, QMap<QString, QString>());
         const PreparedLabel label = renderer->Prepare(fill.values, row);
         ui->cnvLabel->ShowLabel(renderer, label);
+        ReportFieldsPastTheEdge(statusBar(), format, ui->cnvLabel->FieldsPastTheEdge());
         m_shownRow = fill;
     });
     QString note =

@@ -34,6 +34,7 @@
 #include <QSpinBox>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -41,6 +42,7 @@
 
 #include <signal.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -345,6 +347,32 @@ TEST_P(DesignerEditing, TheArrowKeysMoveOnlyThePickedField) {
         EXPECT_EQ(saved[i] == shipped[i], i + 1 != Field(kCaseNumber).lineNumber) << i + 1;
     EXPECT_TRUE(saved[Field(kCaseNumber).lineNumber - 1].contains(
         QStringLiteral("x=%1 y=%2 ").arg(x).arg(y - 0.9)));
+}
+
+// A field moved past the label's edge is outlined in red and named in the status line; moved
+// back onto the label, the outline and the words go.
+TEST_P(DesignerEditing, AFieldPastTheLabelsEdgeIsOutlinedInRedAndNamed) {
+    auto& designer = Designer(Copy(QStringLiteral("StandardCase.btw")));
+    EXPECT_TRUE(Canvas()->FieldsPastTheEdge().isEmpty());
+    ClickField(kCaseNumber);
+    const auto moveRight = [](int millimetres) {
+        for (int i = 0; i < std::abs(millimetres); ++i)
+            QTest::keyClick(Canvas(), millimetres > 0 ? Qt::Key_Right : Qt::Key_Left,
+                            Qt::ShiftModifier);
+    };
+    moveRight(6);  // its box, 31 mm wide from x=66, now ends at 103 mm on a 101.6 mm label
+    EXPECT_EQ(Canvas()->FieldsPastTheEdge(), QList<int>{kCaseNumber});
+    const QString status = designer.statusBar()->currentMessage();
+    EXPECT_TRUE(status.contains(QStringLiteral("past the label's edge"), Qt::CaseInsensitive))
+        << status.toStdString();
+    EXPECT_TRUE(status.contains(QStringLiteral("{ContainerNumber:000000}")))
+        << status.toStdString();
+    const QImage outlined = Canvas()->grab().toImage();
+    const QPoint corner = Canvas()->FieldBox(kCaseNumber).topLeft().toPoint() - QPoint(1, 1);
+    EXPECT_EQ(QColor(outlined.pixel(corner)), QColor(220, 30, 30));
+    moveRight(-6);
+    EXPECT_TRUE(Canvas()->FieldsPastTheEdge().isEmpty());
+    EXPECT_TRUE(designer.statusBar()->currentMessage().isEmpty());
 }
 
 // Dragged with the mouse, the field follows the pointer in steps of 0.1 mm; the other fields
