@@ -94,7 +94,7 @@ const RecordSource& RecordSource::View(const QString& view, const QString& write
             throw RecordError(QStringLiteral("Unknown View %1").arg(view));
         }
         const TableDef* table = writeTable.isEmpty() ? nullptr : Schema::FindTable(writeTable);
-        return BuildSource(def->name, def->columns, table);
+        return BuildSource(def->name, def->Fields(), table);
     });
 }
 
