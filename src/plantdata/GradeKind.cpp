@@ -229,6 +229,9 @@ void GradeKind::Complete(QStringList& values, const PlantRecord* stored, const R
                                                         "has one default profile")});
     }
     const QString format = values[LabelFormat];
+    if (!m_refs.settings.LabelFolderKnown()) {
+        return;  // the settings' own problems are reported
+    }
     if (!format.isEmpty() && !format.startsWith(u'/') &&
         m_refs.settings.LabelFolderAfterImport().isEmpty()) {
         problems.append({LabelFormat, QStringLiteral("names a file without its folder, and the "

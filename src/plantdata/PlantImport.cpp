@@ -277,16 +277,18 @@ void Importer::ReadRow(FileState& state, const CsvRow& row) {
                    .arg(columns));
         return;
     }
-    if (row.notUtf8Field >= 0) {
-        Report({state.file, row.notUtf8Line},
-               kind.Columns()[state.columnOfField[row.notUtf8Field]].name, nullptr, NotUtf8Rule());
-        return;
-    }
     QStringList values(kind.Columns().size());
     bool cellsRead = true;
     bool keyRead = true;
     for (int field = 0; field < columns; ++field) {
         const int column = state.columnOfField[field];
+        if (field == row.notUtf8Field) {
+            Report({state.file, row.notUtf8Line}, kind.Columns()[column].name, nullptr,
+                   NotUtf8Rule());
+            cellsRead = false;
+            keyRead = keyRead && !kind.Columns()[column].key;
+            continue;
+        }
         try {
             values[column] = kind.ReadCell(column, row.fields[field], state.decimalComma);
         } catch (const PlantCells::Refused& refused) {
@@ -320,8 +322,11 @@ void Importer::ReadRow(FileState& state, const CsvRow& row) {
         return;
     }
     if (!cellsRead) {
-        if (!entry) {
-            kind.AddImported(key, 0, origin);  // so that later rows naming it are not refused too
+        // Named all the same, so that later rows naming it are not refused for that too.
+        if (entry) {
+            entry->named = origin;
+        } else {
+            kind.AddImported(key, 0, origin);
         }
         return;
     }

@@ -60,6 +60,11 @@ QString ProductionSettingsKind::LabelFolderAfterImport() const {
     return Stored().isEmpty() ? QString() : Stored().first().values[LabelFolder];
 }
 
+bool ProductionSettingsKind::LabelFolderKnown() const {
+    const Entry* settings = Find(KeyOfTexts({}));
+    return m_imported || !settings || settings->named.line == 0;
+}
+
 void ProductionSettingsKind::Write(QSqlDatabase db, const QStringList& values,
                                    const PlantRecord* stored, int id) {
     const QVariantList row = {stored ? stored->id : id, StoredValues::TextValue(values[PlantName]),

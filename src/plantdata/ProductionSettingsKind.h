@@ -23,6 +23,8 @@ public:
     // The folder of the label formats as it is after this import (empty when the database
     // has no production settings). A grade's format file inside it is written by its name.
     QString LabelFolderAfterImport() const;
+    // False when this import's row of settings could not be read: the folder is not known.
+    bool LabelFolderKnown() const;
 
 protected:
     QVector<PlantRecord> LoadRecords(QSqlDatabase db) override;

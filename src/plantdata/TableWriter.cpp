@@ -1,6 +1,7 @@
 #include "TableWriter.h"
 
 #include "Database.h"
+#include "Schema.h"
 
 #include <QSqlError>
 
@@ -9,10 +10,13 @@
 
 namespace {
 
-// Both engines take far more bound values in one statement (SQLite 32766, PostgreSQL 65535);
-// a few hundred rows at once already make the round trips negligible.
+// Values bound to one INSERT. Qt's SQLite driver looks each bound value's name up in a list
+// as long as the statement's values, so there a statement of thousands of values costs far
+// more than the round trips it saves: a few rows at once. PostgreSQL takes up to 65535;
+// a few hundred rows at once make its round trips negligible.
+constexpr int kSqliteValuesPerInsert = 100;
+constexpr int kPostgresValuesPerInsert = 20000;
 constexpr int kMaxRowsPerInsert = 500;
-constexpr int kMaxValuesPerInsert = 30000;
 
 QString Context(const QString& table) {
     return QStringLiteral("The plant's data could not be written to the table %1").arg(table);
@@ -21,10 +25,7 @@ QString Context(const QString& table) {
 }  // namespace
 
 TableWriter::TableWriter(QString table, QStringList columns)
-    : m_table(std::move(table)),
-      m_columns(std::move(columns)),
-      m_rowsPerInsert(std::clamp(kMaxValuesPerInsert / static_cast<int>(m_columns.size()), 1,
-                                 kMaxRowsPerInsert)) {
+    : m_table(std::move(table)), m_columns(std::move(columns)) {
     QStringList assignments;
     for (qsizetype i = 1; i < m_columns.size(); ++i) {
         assignments << m_columns[i] + QStringLiteral(" = ?");
@@ -41,7 +42,33 @@ QString TableWriter::InsertStatement(int rows) const {
         .arg(m_table, m_columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")));
 }
 
+QSqlQuery& TableWriter::Prepared(std::optional<QSqlQuery>& query, QSqlDatabase db,
+                                 const QString& sql) {
+    if (!query) {
+        query.emplace(db);
+        if (!query->prepare(sql)) {
+            throw Database::StatementError(Context(m_table), query->lastError(), sql);
+        }
+    }
+    return *query;
+}
+
+void TableWriter::Run(QSqlQuery& query, const QVariantList& values, const QString& sql) {
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        query.bindValue(static_cast<int>(i), values[i]);
+    }
+    if (!query.exec()) {
+        throw Database::StatementError(Context(m_table), query.lastError(), sql);
+    }
+}
+
 void TableWriter::Insert(QSqlDatabase db, const QVariantList& values) {
+    if (m_rowsPerInsert == 0) {
+        const int budget = Schema::EngineOf(db) == SqlEngine::Postgres ? kPostgresValuesPerInsert
+                                                                       : kSqliteValuesPerInsert;
+        m_rowsPerInsert =
+            std::clamp(budget / static_cast<int>(m_columns.size()), 1, kMaxRowsPerInsert);
+    }
     m_pending += values;
     if (++m_pendingRows == m_rowsPerInsert) {
         Flush(db);
@@ -52,24 +79,19 @@ void TableWriter::Flush(QSqlDatabase db) {
     if (m_pendingRows == 0) {
         return;
     }
-    Database::Execute(db, InsertStatement(m_pendingRows), m_pending, Context(m_table));
+    const QString sql = InsertStatement(m_pendingRows);
+    if (m_pendingRows == m_rowsPerInsert) {
+        Run(Prepared(m_insert, db, sql), m_pending, sql);
+    } else {
+        std::optional<QSqlQuery> rest;
+        Run(Prepared(rest, db, sql), m_pending, sql);
+    }
     m_pending.clear();
     m_pendingRows = 0;
-    m_inserted = true;
 }
 
 void TableWriter::Update(QSqlDatabase db, const QVariantList& values) {
-    if (!m_update) {
-        m_update.emplace(db);
-        if (!m_update->prepare(m_updateSql)) {
-            throw Database::StatementError(Context(m_table), m_update->lastError(), m_updateSql);
-        }
-    }
-    for (qsizetype i = 1; i < values.size(); ++i) {
-        m_update->addBindValue(values[i]);
-    }
-    m_update->addBindValue(values.first());
-    if (!m_update->exec()) {
-        throw Database::StatementError(Context(m_table), m_update->lastError(), m_updateSql);
-    }
+    QVariantList ordered = values.mid(1);
+    ordered << values.first();
+    Run(Prepared(m_update, db, m_updateSql), ordered, m_updateSql);
 }

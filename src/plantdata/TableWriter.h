@@ -8,9 +8,9 @@
 
 #include <optional>
 
-// Writes one table's rows for an import: new rows with the ids the import gave them, many
-// rows to one INSERT; changed rows through one prepared UPDATE. Throws RecordError (the
-// statement and the engine's words go to the log).
+// Writes one table's rows for an import: new rows with the ids the import gave them, several
+// rows to one prepared INSERT; changed rows through one prepared UPDATE. Throws RecordError
+// (the statement and the engine's words go to the log).
 class TableWriter {
 public:
     // columns: the table's key column first, then the columns written.
@@ -22,17 +22,18 @@ public:
     void Update(QSqlDatabase db, const QVariantList& values);
     // Writes the rows Insert holds back.
     void Flush(QSqlDatabase db);
-    bool Inserted() const { return m_inserted; }
 
 private:
     QString InsertStatement(int rows) const;
+    QSqlQuery& Prepared(std::optional<QSqlQuery>& query, QSqlDatabase db, const QString& sql);
+    void Run(QSqlQuery& query, const QVariantList& values, const QString& sql);
 
     QString m_table;
     QStringList m_columns;
-    int m_rowsPerInsert;
+    int m_rowsPerInsert = 0;  // chosen for the engine at the first row
     QVariantList m_pending;
     int m_pendingRows = 0;
-    bool m_inserted = false;
+    std::optional<QSqlQuery> m_insert;  // of m_rowsPerInsert rows
     std::optional<QSqlQuery> m_update;
     QString m_updateSql;
 };
