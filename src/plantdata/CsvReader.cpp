@@ -9,12 +9,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <utility>
 
 namespace {
 
 constexpr qint64 kChunkBytes = 64 * 1024;
-constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 
 // libcsv grows a field's buffer through this function. Refusing to grow it past the
 // longest field makes csv_parse stop with CSV_ENOMEM: an endless line is never held.
@@ -160,13 +158,15 @@ void HandOn(Collector& collector, const CsvReader::RowHandler& handler) {
 
 }  // namespace
 
-CsvReader::CsvReader(QString path) : m_path(std::move(path)) {}
-
-void CsvReader::Read(const RowHandler& handler) {
-    QFile file(m_path);
+void CsvReader::Read(const QString& path, const RowHandler& handler) {
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         throw CsvError(0, QStringLiteral("cannot be read: %1").arg(file.errorString()));
     }
+    Read(file, handler);
+}
+
+void CsvReader::Read(QIODevice& file, const RowHandler& handler) {
     QByteArray chunk = file.read(kChunkBytes);
     if (chunk.startsWith(kByteOrderMark)) {
         chunk.remove(0, static_cast<qsizetype>(std::strlen(kByteOrderMark)));
@@ -201,7 +201,7 @@ void CsvReader::Read(const RowHandler& handler) {
         linesBefore += CountLineFeeds(chunk.constData(), chunk.size());
         chunk = file.read(kChunkBytes);
     }
-    if (file.error() != QFileDevice::NoError) {
+    if (!file.atEnd()) {
         throw CsvError(linesBefore,
                        QStringLiteral("cannot be read to its end: %1").arg(file.errorString()));
     }

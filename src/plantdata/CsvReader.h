@@ -2,6 +2,7 @@
 
 #include "TolvaneError.h"
 
+#include <QIODevice>
 #include <QString>
 #include <QStringList>
 
@@ -41,21 +42,22 @@ private:
 class CsvReader {
 public:
     static constexpr qsizetype kMaxFieldBytes = 64 * 1024;
+    static constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
     static constexpr int kMaxFields = 200;
 
     using RowHandler = std::function<void(const CsvRow& row)>;
 
-    explicit CsvReader(QString path);
-
-    // Hands every row to the handler in file order, the header first. An exception of the
-    // handler ends the reading and passes on. Throws CsvError for a file that is not CSV
-    // text (the rows before the fault have been handed on) or cannot be read (line 0).
-    void Read(const RowHandler& handler);
+    // Hands every row of the file to the handler in file order, the header first. An
+    // exception of the handler ends the reading and passes on. Throws CsvError for a file
+    // that is not CSV text (the rows before the fault have been handed on) or cannot be
+    // read (line 0).
+    void Read(const QString& path, const RowHandler& handler);
+    // The same from a device open for reading.
+    void Read(QIODevice& device, const RowHandler& handler);
 
     // The field separator found in the header line (valid once the header was handed on).
     char Separator() const { return m_separator; }
 
 private:
-    QString m_path;
     char m_separator = ',';
 };

@@ -1,5 +1,6 @@
 #include "CsvWriter.h"
 
+#include "CsvReader.h"
 #include "TolvaneError.h"
 
 #include <csv.h>
@@ -8,7 +9,7 @@ namespace {
 
 bool NeedsQuotes(const QByteArray& field) {
     for (const char c : field) {
-        if (c == ',' || c == '"' || c == '\r' || c == '\n') {
+        if (c == ',' || c == '"' || c == '\r' || c == '\n' || c == ';' || c == '\t') {
             return true;
         }
     }
@@ -33,19 +34,22 @@ CsvWriter::CsvWriter(const QString& path) : m_file(path) {
         throw TolvaneError(
             QStringLiteral("%1 cannot be written: %2").arg(path, m_file.errorString()));
     }
-    m_file.write("\xEF\xBB\xBF");
+    m_file.write(CsvReader::kByteOrderMark);
+}
+
+QByteArray CsvWriter::Line(const QStringList& fields) {
+    QByteArray line;
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        if (i > 0) {
+            line += ',';
+        }
+        AppendField(line, fields[i].toUtf8());
+    }
+    return line + "\r\n";
 }
 
 void CsvWriter::WriteRow(const QStringList& fields) {
-    m_line.clear();
-    for (qsizetype i = 0; i < fields.size(); ++i) {
-        if (i > 0) {
-            m_line += ',';
-        }
-        AppendField(m_line, fields[i].toUtf8());
-    }
-    m_line += "\r\n";
-    m_file.write(m_line);
+    m_file.write(Line(fields));
 }
 
 void CsvWriter::Commit() {

@@ -175,10 +175,10 @@ void Importer::KeepIdentitiesAhead(const QStringList& tables) {
 }
 
 void Importer::ReadFile(PlantKind& kind, int file, KindSummary& summary) {
-    CsvReader reader(m_files[file].path);
+    CsvReader reader;
     FileState state{kind, file, summary, false, {}, {}, false};
     try {
-        reader.Read([&](const CsvRow& row) {
+        reader.Read(m_files[file].path, [&](const CsvRow& row) {
             if (!state.headerRead) {
                 state.decimalComma = reader.Separator() == ';';
                 ReadHeader(state, row);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -18,17 +19,13 @@ struct Reading {
     int errorLine = -1;
 };
 
-Reading ReadBytes(const QByteArray& bytes) {
-    QTemporaryDir folder;
-    const QString path = folder.filePath(QStringLiteral("file.csv"));
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.write(bytes);
-    file.close();
+Reading ReadBytes(QByteArray bytes) {
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
     Reading reading;
-    CsvReader reader(path);
+    CsvReader reader;
     try {
-        reader.Read([&reading](const CsvRow& row) { reading.rows.append(row); });
+        reader.Read(buffer, [&reading](const CsvRow& row) { reading.rows.append(row); });
     } catch (const CsvError& error) {
         reading.error = error.message();
         reading.errorLine = error.line();
@@ -159,9 +156,9 @@ TEST(CsvReader, ARowOfEndlessFieldsIsCountedButNotHeld) {
 }
 
 TEST(CsvReader, AFileThatCannotBeOpenedIsAnErrorOfLineZero) {
-    CsvReader reader(QStringLiteral("/nonexistent/folder/grades.csv"));
+    CsvReader reader;
     try {
-        reader.Read([](const CsvRow&) {});
+        reader.Read(QStringLiteral("/nonexistent/folder/grades.csv"), [](const CsvRow&) {});
         FAIL() << "no error";
     } catch (const CsvError& error) {
         EXPECT_EQ(error.line(), 0);
@@ -175,6 +172,7 @@ TEST(CsvWriter, WritesWhatTheReaderReadsBackWithQuotesOnlyWhereNeeded) {
         {"O'N", "O'Neill & Daughters", ""},
         {"K,L", "Said \"hello\"", "two\r\nlines"},
         {" lead", "trail ", "Ränder 100% ;"},
+        {"a\tb", "", "x"},
     };
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("out.csv"));
@@ -191,8 +189,20 @@ TEST(CsvWriter, WritesWhatTheReaderReadsBackWithQuotesOnlyWhereNeeded) {
                          "Code,Name,Note\r\nO'N,O'Neill & Daughters,\r\n"))
         << bytes.constData();
     EXPECT_TRUE(bytes.contains("\"K,L\",\"Said \"\"hello\"\"\",\"two\r\nlines\"\r\n"));
-    EXPECT_TRUE(bytes.contains("\" lead\",\"trail \","));
+    EXPECT_TRUE(bytes.contains("\" lead\",\"trail \",\"Ränder 100% ;\"\r\n\"a\tb\",,x\r\n"));
     EXPECT_EQ(Fields(ReadBytes(bytes)), rows);
+}
+
+// A header whose one field holds semicolons or TABs is quoted, so a reader does not take
+// them for the separator.
+TEST(CsvWriter, AFieldWithAnotherSeparatorIsQuotedSoTheHeaderReadsBack) {
+    for (const QStringList& header : {QStringList{"a;b;c"}, QStringList{"a\tb\tc", "d"}}) {
+        const QByteArray bytes = CsvReader::kByteOrderMark + CsvWriter::Line(header) +
+                                 CsvWriter::Line(QStringList(header.size(), "1"));
+        const Reading reading = ReadBytes(bytes);
+        EXPECT_EQ(reading.separator, ',');
+        EXPECT_EQ(Fields(reading), QList<QStringList>({header, QStringList(header.size(), "1")}));
+    }
 }
 
 }  // namespace
