@@ -117,7 +117,7 @@ QString GradeKind::FormatPath(const QString& text) const {
 
 QString GradeKind::FormatText(const QString& path) const {
     const QString folder = m_refs.settings.LabelFolderAfterImport() + u'/';
-    if (folder.size() > 1 && path.startsWith(folder) && !path.mid(folder.size()).contains(u'/')) {
+    if (folder.size() > 1 && path.startsWith(folder) && path.size() > folder.size()) {
         return path.mid(folder.size());
     }
     return path;

@@ -19,7 +19,7 @@ class ProductionSettingsKind;
 // - A location is named by its code and type; an empty LocationType is the type of growing
 //   locations.
 // - LabelFormat: a file in the production settings' label folder is written by its name
-//   alone; any other by its whole path.
+//   there; any other by its whole path.
 // - DefaultProfile and Profiles: the grade's case profiles. The import adds the profiles
 //   named (the default among them) and makes DefaultProfile the one default; a profile the
 //   file leaves out stays assigned (remove one on the Grade Cases screen, which checks that

@@ -379,6 +379,24 @@ TEST_P(PlantImportTest, TheGrowingTypeIsTheFirstTypeWhereverItsRowStands) {
     EXPECT_EQ(Number("SELECT COUNT(*) FROM locationtype"), 3);
 }
 
+// The import gives new records their keys itself; a station's next record must still get a
+// free one (PostgreSQL's identities are moved past the import's keys).
+TEST_P(PlantImportTest, RecordsMadeAfterAnImportGetKeysOfTheirOwn) {
+    PlantFixture plant{*db};
+    const int grades = Number("SELECT MAX(GradeId) FROM grade");
+    const int company = plant.Company(QStringLiteral("NEW"));
+    const int uom = plant.Uom(QStringLiteral("TON"));
+    const int profile = plant.Profile(1000.0, 10.0, 990.0, uom);
+    const int grade = plant.Grade(QStringLiteral("NEW-1-26"), company, 2026, QStringLiteral("NEW"),
+                                  QStringLiteral("1"));
+    EXPECT_GT(grade, grades);
+    EXPECT_GT(plant.Assign(grade, profile, QStringLiteral("Y")), 0);
+    EXPECT_GT(db->Insert(QStringLiteral("locationtype"), QStringLiteral("LocationTypeId"),
+                         QStringLiteral("Description"), {QStringLiteral("Shed")}),
+              1);
+    EXPECT_EQ(Number("SELECT COUNT(*) FROM company"), 3);
+}
+
 INSTANTIATE_ON_BOTH_ENGINES(PlantImportTest);
 
 }  // namespace
