@@ -68,10 +68,7 @@ QVector<PlantRecord> CaseProfileKind::LoadRecords(QSqlDatabase db) {
         }
     }
     for (PlantRecord& record : records) {
-        record.values[Equivalent] = codes.value(m_conversions.value(record.id).toId, QString());
-        if (record.values[Equivalent].isNull()) {
-            record.values[Equivalent] = QString::fromLatin1("");
-        }
+        record.values[Equivalent] = codes.value(m_conversions.value(record.id).toId);
     }
     return records;
 }
@@ -94,8 +91,8 @@ QString CaseProfileKind::ReadCell(int column, const QString& text, bool decimalC
 }
 
 const PlantRecord* CaseProfileKind::Adopt(const QStringList& values, const QBitArray& present) {
-    if (!present.testBit(Gross) || !present.testBit(Tare) || !present.testBit(Net) ||
-        !present.testBit(Unit)) {
+    if (m_uncoded.isEmpty() || !present.testBit(Gross) || !present.testBit(Tare) ||
+        !present.testBit(Net) || !present.testBit(Unit)) {
         return nullptr;
     }
     for (const PlantRecord& record : Stored()) {
