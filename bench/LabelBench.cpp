@@ -238,8 +238,12 @@ private:
     void MakeDatabase() {
         const QString password = QStringLiteral("bench-only");
         Database::CreateLocalDatabase(Database(), QStringLiteral("bench"), password);
-        Database::Connect(QString::fromLatin1(Database::LocalServer), Database(),
-                          QStringLiteral("bench"), password);
+        const ConnectOutcome opened =
+            Database::Connect(QString::fromLatin1(Database::LocalServer), Database(),
+                              QStringLiteral("bench"), password);
+        if (!opened) {
+            throw RecordError(opened.Reason());
+        }
         Exec("INSERT INTO unitofmeasure (UomCode, UomDescription) VALUES ('KG', 'Kilograms')");
         Exec("INSERT INTO company (CompanyCode, CompanyName) VALUES ('RBH', 'Red Bluff Holdings')");
         Exec("INSERT INTO station (StationCode, StationDescription) VALUES ('ST01', 'Line 1')");

@@ -1,15 +1,83 @@
 # tolvane_precompile_headers(<directory>)
-# Gives every C++ executable and library defined in <directory> and below a precompiled
-# header of its own (cmake/Precompiled.h, and cmake/PrecompiledTest.h for the test
-# programs): most of a source's compile time is parsing Qt's headers. Each target builds its
-# own, so the flags and definitions always match. TOLVANE_PCH=OFF turns it off (to check
-# that every source includes what it uses).
+# Gives the C++ executables and libraries defined in <directory> and below a precompiled
+# header (cmake/Precompiled.h, and cmake/PrecompiledTest.h for the test programs): most of
+# a source's compile time is parsing Qt's headers. Building such a header costs as much as
+# a dozen sources, so targets that the compiler would build it alike for share one: gcc
+# takes a precompiled header only where every -D of the command line is the same, so the
+# targets are grouped by what sets those (the Qt modules and test libraries they reach,
+# their own definitions and options) and the group's first target builds it for the rest.
+# TOLVANE_PCH=OFF turns it off (to check that every source includes what it uses).
 option(TOLVANE_PCH "Precompile the common Qt and standard headers" ON)
 
-function(tolvane_precompile_headers dir)
-  if(NOT TOLVANE_PCH)
-    return()
+# The targets <target> links, directly or through others, into <out>.
+function(_tolvane_link_closure target out)
+  set(seen "${${out}}")
+  set(queue ${target})
+  while(queue)
+    list(POP_FRONT queue item)
+    if(NOT TARGET ${item} OR item IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${item})
+    get_target_property(type ${item} TYPE)
+    get_target_property(imported ${item} IMPORTED)
+    set(links)
+    if(NOT imported AND NOT type STREQUAL "INTERFACE_LIBRARY")
+      get_target_property(direct ${item} LINK_LIBRARIES)
+      if(direct)
+        list(APPEND links ${direct})
+      endif()
+    endif()
+    get_target_property(interface ${item} INTERFACE_LINK_LIBRARIES)
+    if(interface)
+      list(APPEND links ${interface})
+    endif()
+    foreach(link IN LISTS links)
+      string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" link "${link}")
+      if(NOT link MATCHES "^\\$<")
+        list(APPEND queue ${link})
+      endif()
+    endforeach()
+  endwhile()
+  set(${out} "${seen}" PARENT_SCOPE)
+endfunction()
+
+# What decides the -D options of <target>'s sources, as one text in <out>; <test> is true
+# when they reach GoogleTest.
+function(_tolvane_compile_signature target out test)
+  set(closure)
+  _tolvane_link_closure(${target} closure)
+  list(REMOVE_ITEM closure ${target})
+  set(parts)
+  foreach(item IN LISTS closure)
+    get_target_property(imported ${item} IMPORTED)
+    if(imported)
+      if(item MATCHES "^(Qt6|GTest)::")
+        list(APPEND parts ${item})
+      endif()
+    else()
+      get_target_property(defs ${item} INTERFACE_COMPILE_DEFINITIONS)
+      get_target_property(opts ${item} INTERFACE_COMPILE_OPTIONS)
+      if(defs OR opts)
+        list(APPEND parts "${defs}:${opts}")
+      endif()
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES parts)
+  list(SORT parts)
+  get_target_property(defs ${target} COMPILE_DEFINITIONS)
+  get_target_property(opts ${target} COMPILE_OPTIONS)
+  string(MD5 signature "${parts}|${defs}|${opts}")
+  set(${out} ${signature} PARENT_SCOPE)
+  if("GTest::gtest" IN_LIST parts)
+    set(${test} TRUE PARENT_SCOPE)
+  else()
+    set(${test} FALSE PARENT_SCOPE)
   endif()
+endfunction()
+
+function(_tolvane_pch_targets dir out)
+  set(found "${${out}}")
   get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
   foreach(target IN LISTS targets)
     get_target_property(type ${target} TYPE)
@@ -19,18 +87,41 @@ function(tolvane_precompile_headers dir)
     get_target_property(sources ${target} SOURCES)
     list(FILTER sources INCLUDE REGEX "\\.cpp$")
     list(LENGTH sources count)
-    if(count LESS 2)  # one source gains nothing from a header compiled for it alone
-      continue()
-    endif()
-    target_precompile_headers(${target} PRIVATE
-      "$<$<COMPILE_LANGUAGE:CXX>:${PROJECT_SOURCE_DIR}/cmake/Precompiled.h>")
-    if(target MATCHES "^tests_|^tolvane_test_")
-      target_precompile_headers(${target} PRIVATE
-        "$<$<COMPILE_LANGUAGE:CXX>:${PROJECT_SOURCE_DIR}/cmake/PrecompiledTest.h>")
+    if(count GREATER_EQUAL 2)  # a single source gains nothing
+      list(APPEND found ${target})
     endif()
   endforeach()
   get_property(subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
   foreach(sub IN LISTS subdirs)
-    tolvane_precompile_headers("${sub}")
+    _tolvane_pch_targets("${sub}" found)
+  endforeach()
+  set(${out} "${found}" PARENT_SCOPE)
+endfunction()
+
+function(tolvane_precompile_headers dir)
+  if(NOT TOLVANE_PCH)
+    return()
+  endif()
+  # Qt's test library defines each test folder's own paths (for QFINDTESTDATA, which no test
+  # uses); they would give every test program a header of its own.
+  if(TARGET Qt6::Test)
+    set_property(TARGET Qt6::Test PROPERTY INTERFACE_COMPILE_DEFINITIONS QT_TESTLIB_LIB)
+  endif()
+  set(targets)
+  _tolvane_pch_targets("${dir}" targets)
+  foreach(target IN LISTS targets)
+    _tolvane_compile_signature(${target} signature test)
+    if(DEFINED _tolvane_pch_${signature})
+      target_precompile_headers(${target} REUSE_FROM ${_tolvane_pch_${signature}})
+      continue()
+    endif()
+    set(_tolvane_pch_${signature} ${target})
+    message(STATUS "Precompiled header of ${target} (tests: ${test})")
+    target_precompile_headers(${target} PRIVATE
+      "$<$<COMPILE_LANGUAGE:CXX>:${PROJECT_SOURCE_DIR}/cmake/Precompiled.h>")
+    if(test)
+      target_precompile_headers(${target} PRIVATE
+        "$<$<COMPILE_LANGUAGE:CXX>:${PROJECT_SOURCE_DIR}/cmake/PrecompiledTest.h>")
+    endif()
   endforeach()
 endfunction()

@@ -1,9 +1,9 @@
 #include "ScannerPort.h"
 
+#include "Log.h"
 #include "LoginSettings.h"
 #include "MessageBox.h"
 #include "RecordError.h"
-#include "ScanText.h"
 #include "Session.h"
 #include "Station.h"
 #include "TolvaneError.h"
@@ -20,6 +20,7 @@ namespace {
 
 const QString ScannerErrorTitle = QStringLiteral("Scanner Error");
 const QString ConfigurationTitle = QStringLiteral("Scanner Configuration");
+const QString LogSource = QStringLiteral("Scanner");
 
 // The error numbers of the "Error Encountered on Scanner." message, by what failed.
 enum ScannerErrorNumber {
@@ -32,7 +33,9 @@ enum ScannerErrorNumber {
 }  // namespace
 
 ScannerPort::ScannerPort(QWidget* board)
-    : QObject(board), m_board(board), mscScan(new QSerialPort(this)) {
+    : QObject(board), m_board(board), mscScan(new QSerialPort(this)), m_queue([this](int position) {
+          return position <= m_screens.size() ? m_screens[position - 1].screen : nullptr;
+      }) {
     mscScan->setObjectName(QStringLiteral("mscScan"));
     connect(mscScan, &QSerialPort::readyRead, this, &ScannerPort::mscScan_OnComm);
     connect(mscScan, &QSerialPort::errorOccurred, this, &ScannerPort::mscScan_Error);
@@ -83,7 +86,7 @@ void ScannerPort::Forget(QObject* object) {
 }
 
 bool ScannerPort::IsBusy(int position) const {
-    return position >= 1 && position <= 2 && m_busy[position - 1];
+    return m_queue.IsBusy(position);
 }
 
 // --- Opening and closing ------------------------------------------------------------------
@@ -100,18 +103,14 @@ void ScannerPort::CloseScannerPort() {
     // With no screen left nobody can take them; the scan being handed over (if any) goes
     // with them once its screen returns.
     if (m_screens.isEmpty())
-        m_pending.clear();
+        m_queue.Clear();
 }
 
 void ScannerPort::ClosePort() {
     if (mscScan->isOpen())
         mscScan->close();
     // A scan cut off by the close would be glued to the first scan after the next open.
-    m_buffer.clear();
-    m_discarding = false;
-    m_discardedCr = false;
-    m_markState = 0;
-    m_markedErrors = false;
+    m_framing.Reset();
     m_lost = false;
 }
 
@@ -150,20 +149,26 @@ void ScannerPort::setCommControls() {
     ClosePort();
     m_portText = portText;
     const int portNumber = PortNumber(portText);
+    if (portNumber == 0) {
+        ShowInitializingError(QStringLiteral("not one of COM1 to COM9"), QString());
+        return;
+    }
     const QString settings =
         QStringLiteral("%1,%2,%3,%4")
             .arg(QString::number(station.ScannerBaudRate()), station.ScannerParity(),
                  station.ScannerDataBits(), station.ScannerStopBits());
-    bool configured = portNumber > 0 && ApplyLineSettings(*mscScan, settings);
-    if (configured) {
-        m_device = DeviceFor(DevicePattern(), portNumber);
-        mscScan->setPortName(m_device);
-        // Threshold 1: readyRead for whatever arrives, all of it read at once.
-        configured = mscScan->open(QIODevice::ReadOnly);
+    if (!ApplyLineSettings(*mscScan, settings)) {
+        ShowInitializingError(QStringLiteral("line settings %1 are not valid").arg(settings),
+                              QString());
+        return;
     }
-    if (!configured) {
-        MessageBox::Show(QStringLiteral("Error Initializing Scanner Port ") + portText,
-                         MsgButtons::Ok, MsgIcon::Exclamation, ConfigurationTitle, m_board);
+    m_device = DeviceFor(DevicePattern(), portNumber);
+    mscScan->setPortName(m_device);
+    // Threshold 1: readyRead for whatever arrives, all of it read at once.
+    if (!mscScan->open(QIODevice::ReadOnly)) {
+        const QString device =
+            QStringLiteral("Device %1: %2").arg(m_device, mscScan->errorString());
+        ShowInitializingError(device, device);
         return;
     }
     if (mscScan->parity() != QSerialPort::NoParity)
@@ -171,8 +176,8 @@ void ScannerPort::setCommControls() {
 }
 
 // Qt's port drops a byte received with a parity error without a word. Marked instead
-// (PARMRK: 0xFF 0x00 before the byte, a real 0xFF doubled), it can be told: Frame turns
-// the mark into the "Parity Error" message and the byte into "?". Breaks stay ignored.
+// (PARMRK: 0xFF 0x00 before the byte, a real 0xFF doubled), it can be told: the framing
+// reads the byte as "?" and counts it for the "Parity Error" message. Breaks stay ignored.
 void ScannerPort::MarkParityErrors() {
     termios tio{};
     const int fd = static_cast<int>(mscScan->handle());
@@ -180,7 +185,7 @@ void ScannerPort::MarkParityErrors() {
         return;
     tio.c_iflag &= ~static_cast<tcflag_t>(IGNPAR | ISTRIP | BRKINT);
     tio.c_iflag |= INPCK | PARMRK | IGNBRK;
-    m_markedErrors = ::tcsetattr(fd, TCSANOW, &tio) == 0;
+    m_framing.SetParityMarked(::tcsetattr(fd, TCSANOW, &tio) == 0);
 }
 
 // --- Notifications ------------------------------------------------------------------------
@@ -210,10 +215,21 @@ void ScannerPort::mscScan_OnComm() {
 }
 
 void ScannerPort::Received(const QByteArray& bytes) {
-    Notices notices;
-    Frame(bytes, notices);
-    ShowNotices(notices);
-    DeliverPending();
+    const ScanFraming::Taken taken = m_framing.Take(bytes);
+    for (const QString& scan : taken.scans)
+        m_queue.Add(scan, QStringLiteral("N"));
+    ShowNotices(taken);
+    m_queue.Deliver();
+}
+
+// "Error Initializing Scanner Port " and the port's name, once per opening. The cause goes to
+// the program's log; `shownCause`, when there is one, is the message's second line (what
+// the device said: the operator can have it plugged in or its permission granted).
+void ScannerPort::ShowInitializingError(const QString& cause, const QString& shownCause) {
+    const QString first = QStringLiteral("Error Initializing Scanner Port ") + m_portText;
+    Log::Write(LogSource, first + QStringLiteral(": ") + cause);
+    MessageBox::Show(shownCause.isEmpty() ? first : first + QStringLiteral("\r\n") + shownCause,
+                     MsgButtons::Ok, MsgIcon::Exclamation, ConfigurationTitle, m_board);
 }
 
 void ScannerPort::ShowScannerError(int number, const QString& description) {
@@ -246,62 +262,12 @@ void ScannerPort::PortLost() {
                      MsgButtons::Ok, MsgIcon::Exclamation, ScannerErrorTitle, m_board);
 }
 
-void ScannerPort::Frame(const QByteArray& bytes, Notices& notices) {
-    for (const char raw : bytes) {
-        char b = raw;
-        if (m_markedErrors) {
-            const auto u = static_cast<unsigned char>(b);
-            if (m_markState == 0 && u == 0xFF) {
-                m_markState = 1;
-                continue;
-            }
-            if (m_markState == 1) {
-                if (u == 0x00) {
-                    m_markState = 2;
-                    continue;
-                }
-                m_markState = 0;  // 0xFF 0xFF: one real 0xFF
-            } else if (m_markState == 2) {
-                m_markState = 0;  // the byte received with a parity error
-                ++notices.parityErrors;
-                b = '?';
-            }
-        }
-
-        if (m_discarding) {
-            if (b == '\n' && m_discardedCr)
-                m_discarding = false;
-            m_discardedCr = b == '\r';
-            continue;
-        }
-        if (b == '\n' && m_buffer.endsWith('\r')) {
-            m_buffer.chop(1);
-            Scan scan;
-            scan.number = ++m_scanNumber;
-            scan.text = ScanTextFromBytes(m_buffer);
-            scan.wt = QStringLiteral("N");
-            m_pending.enqueue(scan);
-            m_buffer.clear();
-            continue;
-        }
-        m_buffer.append(b);
-        // Room for the scan and the CR of its CR LF.
-        const qsizetype size = m_buffer.size();
-        if (size > MaxScanLength + 1 || (size == MaxScanLength + 1 && b != '\r')) {
-            m_buffer.clear();
-            m_discarding = true;
-            m_discardedCr = b == '\r';
-            ++notices.discarded;
-        }
-    }
-}
-
-void ScannerPort::ShowNotices(const Notices& notices) {
-    if (notices.parityErrors > 0) {
+void ScannerPort::ShowNotices(const ScanFraming::Taken& taken) {
+    if (taken.parityErrors > 0) {
         MessageBox::Show(QStringLiteral("Parity Error"), MsgButtons::Ok, MsgIcon::NoIcon, QString(),
                          m_board);
     }
-    if (notices.discarded > 0) {
+    if (taken.discarded > 0) {
         MessageBox::Show(
             QStringLiteral("A Scan Longer Than %1 Characters Was Discarded!\r\n"
                            "The Scanner Must End Every Scan With CR LF: Check Its Settings, "
@@ -314,46 +280,8 @@ void ScannerPort::ShowNotices(const Notices& notices) {
 // --- Broadcast ----------------------------------------------------------------------------
 
 void ScannerPort::BroadcastSerial(const QString& sScan, const QString& sWt) {
-    Scan scan;
-    scan.number = ++m_scanNumber;
-    scan.text = sScan;
-    scan.wt = sWt;
-    m_pending.enqueue(scan);
-    DeliverPending();
-}
-
-void ScannerPort::DeliverPending() {
-    // One delivery at a time: a scan queued while a screen handles one waits its turn.
-    if (m_delivering)
-        return;
-    m_delivering = true;
-    const auto done = qScopeGuard([this] { m_delivering = false; });
-
-    while (!m_pending.isEmpty()) {
-        const std::uint64_t number = m_pending.head().number;
-        for (int position = 1; position <= 2; ++position) {
-            if (m_pending.isEmpty() || m_pending.head().number != number)
-                break;  // dropped meanwhile (the last screen closed)
-            if (position > m_screens.size())
-                break;
-            ScanReceiver* screen = m_screens[position - 1].screen;
-            if (m_pending.head().handedTo.contains(screen))
-                continue;
-            // The screen's own copies: it may be closed, and the queue changed, meanwhile.
-            const QString text = m_pending.head().text;
-            const QString wt = m_pending.head().wt;
-            m_busy[position - 1] = true;
-            {
-                const auto notBusy =
-                    qScopeGuard([this, position] { m_busy[position - 1] = false; });
-                screen->SerialDispatch(text, wt);
-            }
-            if (!m_pending.isEmpty() && m_pending.head().number == number)
-                m_pending.head().handedTo.append(screen);
-        }
-        if (!m_pending.isEmpty() && m_pending.head().number == number)
-            m_pending.dequeue();
-    }
+    m_queue.Add(sScan, sWt);
+    m_queue.Deliver();
 }
 
 // --- The device of a port -----------------------------------------------------------------

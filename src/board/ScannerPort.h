@@ -1,16 +1,15 @@
 #pragma once
 
+#include "ScanFraming.h"
+#include "ScanQueue.h"
 #include "ScanReceiver.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QPointer>
-#include <QQueue>
 #include <QSerialPort>
 #include <QString>
-
-#include <cstdint>
 
 class QWidget;
 
@@ -22,17 +21,18 @@ class QWidget;
 // Station record (ScannerPort COM1 to COM9, or NONE for no scanner; the line settings).
 // Port n is the device of the device pattern setting followed by n-1 (DevicePattern).
 //
-// What arrives is cut into scans at each CR LF. Every complete scan is handed, in the
-// order scanned, to the first two registered screens (SerialDispatch); a screen still
-// handling a scan is never entered again: scans that arrive meanwhile wait their turn.
-// A scan a screen failed on is handed to it again with the next notification, before
-// any newer scan. Messages are shown over the board.
+// What arrives is cut into scans at each CR LF (ScanFraming). Every complete scan is
+// handed, in the order scanned, to the first two registered screens (SerialDispatch); a
+// screen still handling a scan is never entered again: scans that arrive meanwhile wait
+// their turn (ScanQueue). A scan a screen failed on is handed to it again with the next
+// notification, before any newer scan. The port keeps the device and says what went
+// wrong: messages are shown over the board.
 class ScannerPort : public QObject {
     Q_OBJECT
 public:
     // The longest scan (without its CR LF). Longer text is discarded up to its CR LF, with
     // one message.
-    static constexpr int MaxScanLength = 4096;
+    static constexpr int MaxScanLength = ScanFraming::MaxScanLength;
     // Ports COM1 to COM9 can be addressed.
     static constexpr int MaxPortNumber = 9;
 
@@ -60,7 +60,9 @@ public:
     // Closes the port and opens it with the station's settings (Session's StationID). No
     // station record: "This Station Is Not Configured For Scanning!" and the port is left
     // as it was. ScannerPort "NONE": the port stays closed, no message. A port that cannot
-    // be opened: "Error Initializing Scanner Port " and the port's name, once.
+    // be opened: "Error Initializing Scanner Port " and the port's name, once, with a
+    // second line naming the device and the system's reason when the device does not open;
+    // every cause goes to the program's log too.
     void setCommControls();
 
     bool IsOpen() const;
@@ -70,7 +72,7 @@ public:
     // The busy flag of the screen at position 1 or 2: set while its SerialDispatch runs.
     bool IsBusy(int position) const;
     // Complete scans not yet handed to every screen.
-    int PendingScans() const { return static_cast<int>(m_pending.size()); }
+    int PendingScans() const { return m_queue.Pending(); }
     // Characters that arrived at the port and were not read yet.
     qint64 BytesWaiting() const;
     // Bytes read from the port since the program started.
@@ -99,24 +101,12 @@ private:
         bool tracked = false;      // the screen is a QObject: its end is noticed
         QPointer<QObject> object;  // the same screen as a QObject
     };
-    struct Scan {
-        std::uint64_t number = 0;
-        QString text;
-        QString wt;
-        QList<ScanReceiver*> handedTo;  // screens that have taken it already
-    };
-    struct Notices {
-        int parityErrors = 0;
-        int discarded = 0;  // scans discarded as too long
-    };
-
     void mscScan_OnComm();
     void mscScan_Error(QSerialPort::SerialPortError error);
     void PortLost();
-    void Frame(const QByteArray& bytes, Notices& notices);
-    void ShowNotices(const Notices& notices);
-    void DeliverPending();
+    void ShowNotices(const ScanFraming::Taken& taken);
     void ShowScannerError(int number, const QString& description);
+    void ShowInitializingError(const QString& cause, const QString& shownCause);
     void ClosePort();
     void Forget(QObject* object);
     void MarkParityErrors();
@@ -124,19 +114,11 @@ private:
     QWidget* m_board;
     QSerialPort* mscScan;
     QList<Registration> m_screens;
-    bool m_busy[2] = {false, false};
-
-    QByteArray m_buffer;          // the receive buffer: the scan not yet ended by CR LF
-    bool m_discarding = false;    // skipping a scan that grew too long, up to its CR LF
-    bool m_discardedCr = false;   // the last byte skipped was a CR
-    bool m_markedErrors = false;  // the port marks bytes received with a parity error
-    int m_markState = 0;          // 1: after 0xFF, 2: after 0xFF 0x00
-    QQueue<Scan> m_pending;
-    std::uint64_t m_scanNumber = 0;
-    bool m_delivering = false;
+    ScanFraming m_framing;
+    ScanQueue m_queue;
     bool m_inNotification = false;
-    bool m_lost = false;
-    qint64 m_bytesReceived = 0;  // the open port failed to read: closed once that read returns
+    bool m_lost = false;  // the open port failed to read: closed once that read returns
+    qint64 m_bytesReceived = 0;
 
     QString m_portText;  // ScannerPort of the open port
     QString m_device;

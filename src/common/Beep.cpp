@@ -1,5 +1,7 @@
 #include "Beep.h"
 
+#include "SeamRegistry.h"
+
 #include <QApplication>
 
 namespace {
@@ -7,6 +9,8 @@ int& Beeps() {
     static int beeps = 0;
     return beeps;
 }
+
+const SeamRegistry::Registrar kReset([] { Beeps() = 0; });
 }  // namespace
 
 namespace Platform {

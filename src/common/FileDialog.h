@@ -4,9 +4,13 @@
 
 class QWidget;
 
-// The file-open dialog. A test sets the next answer (an empty text is a cancel).
+// The file dialogs: opening a file and saving one ("Save As"). A test sets the answer of
+// the next file dialog, open or save, instead (used once; an empty text is a cancel).
 namespace FileDialog {
 QString GetOpenFileName(QWidget* parent, const QString& caption, const QString& directory,
+                        const QString& filter);
+// `file` is the name the dialog proposes (with its folder).
+QString GetSaveFileName(QWidget* parent, const QString& caption, const QString& file,
                         const QString& filter);
 
 void setNextFileName(const QString& fileName);

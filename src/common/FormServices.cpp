@@ -4,6 +4,7 @@
 #include "MultiColumnList.h"
 #include "Numeric.h"
 #include "Printers.h"
+#include "SeamRegistry.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -34,6 +35,13 @@ FormState& State() {
     static FormState state;
     return state;
 }
+
+const SeamRegistry::Registrar kReset([] {
+    while (BusyCount() > 0)
+        EndBusy();
+    ForgetFocusBox();
+    ResetScreenParmsTable();
+});
 
 // QLineEdit's own "no limit" is its default maximum length.
 constexpr int kNoMaxLength = 32767;

@@ -1,5 +1,7 @@
 #include "MessageBox.h"
 
+#include "SeamRegistry.h"
+
 #include <QMessageBox>
 #include <QQueue>
 
@@ -15,6 +17,8 @@ MessageBoxState& State() {
     static MessageBoxState state;
     return state;
 }
+
+const SeamRegistry::Registrar kReset([] { State() = MessageBoxState{}; });
 
 QList<MsgAnswer> ButtonsOf(MsgButtons buttons) {
     switch (buttons) {

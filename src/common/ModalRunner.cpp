@@ -1,5 +1,7 @@
 #include "ModalRunner.h"
 
+#include "SeamRegistry.h"
+
 #include <QDialog>
 
 namespace {
@@ -7,6 +9,8 @@ ModalRunner::Handler& TestHandler() {
     static ModalRunner::Handler handler;
     return handler;
 }
+
+const SeamRegistry::Registrar kReset([] { TestHandler() = nullptr; });
 }  // namespace
 
 namespace ModalRunner {

@@ -1,6 +1,7 @@
 #include "Printers.h"
 
 #include "PdfFolder.h"
+#include "SeamRegistry.h"
 
 #include <QComboBox>
 #include <QPrinterInfo>
@@ -17,6 +18,8 @@ std::optional<TestPrinters>& Installed() {
     static std::optional<TestPrinters> installed;
     return installed;
 }
+
+const SeamRegistry::Registrar kReset([] { Installed().reset(); });
 
 bool PdfEntryListed() {
     return !PdfFolder::ForEntry().isEmpty();

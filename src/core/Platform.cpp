@@ -1,5 +1,7 @@
 #include "Platform.h"
 
+#include "SeamRegistry.h"
+
 #include <QDate>
 
 #include <pwd.h>
@@ -15,6 +17,8 @@ PlatformState& State() {
     static PlatformState state;
     return state;
 }
+
+const SeamRegistry::Registrar kReset([] { State() = PlatformState{}; });
 }  // namespace
 
 namespace Platform {

@@ -1,5 +1,7 @@
 #include "ProcessRunner.h"
 
+#include "SeamRegistry.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -29,6 +31,8 @@ QList<StartedProcess>& StartLog() {
     static QList<StartedProcess> log;
     return log;
 }
+
+const SeamRegistry::Registrar kReset([] { StartLog().clear(); });
 
 void Record(const QString& program, const QStringList& arguments) {
     QList<StartedProcess>& log = StartLog();

@@ -1,6 +1,8 @@
 #include "TestLabelPrint.h"
 
+#include "FormServices.h"
 #include "LabelJob.h"
+#include "RunLabelJob.h"
 #include "TolvaneError.h"
 
 #include <QDateTime>
@@ -11,6 +13,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QUuid>
+#include <QWidget>
 
 namespace {
 
@@ -98,27 +101,22 @@ void WriteRowFile(const QString& path, const FillRow& row) {
     QSqlDatabase::removeDatabase(connection);
 }
 
-LabelJobResult PrintTestLabel(const QString& formatText, const QString& formatFileName,
-                              const FillRow& row, const QString& printer, QWidget* caller) {
+void PrintTestLabel(const QString& formatText, const QString& formatFileName, const FillRow& row,
+                    const QString& printer, QWidget* caller) {
     const QTemporaryDir folder;
     if (!folder.isValid()) {
-        return {
-            false,
-            QStringLiteral("no temporary folder for the test label: %1").arg(folder.errorString())};
+        throw TolvaneError(
+            QStringLiteral("no temporary folder for the test label: %1").arg(folder.errorString()));
     }
     const QString formatFile = folder.filePath(formatFileName);
     QFile file(formatFile);
     if (!file.open(QIODevice::WriteOnly) || file.write(formatText.toUtf8()) < 0 || !file.flush()) {
-        return {false, QStringLiteral("the test label's format could not be written: %1")
-                           .arg(file.errorString())};
+        throw TolvaneError(QStringLiteral("the test label's format could not be written: %1")
+                               .arg(file.errorString()));
     }
     file.close();
     const QString rowFile = folder.filePath(QStringLiteral("label-row.db"));
-    try {
-        WriteRowFile(rowFile, row);
-    } catch (const TolvaneError& error) {
-        return {false, error.message()};
-    }
+    WriteRowFile(rowFile, row);
 
     LabelJob job;
     job.FormatFile = formatFile;
@@ -129,5 +127,11 @@ LabelJobResult PrintTestLabel(const QString& formatText, const QString& formatFi
     job.ForcePrinter = true;
     job.WindowMode = LabelWindowMode::Hidden;
     job.TimeoutMs = kSampleJobTimeoutMs;
-    return RunLabelJob(job, caller);
+    const BusyScope busy;
+    const LabelJobResult result = RunLabelJob(job);
+    if (caller)
+        BringWindowToFront(caller->window());
+    if (!result.printed) {
+        throw TolvaneError(result.reason);
+    }
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "DesignerData.h"
-#include "RunLabelJob.h"
 
 #include <QString>
 
@@ -20,6 +19,7 @@ void WriteRowFile(const QString& path, const FillRow& row);
 // exactly as a label job prints: the format text as it stands (saved or not), written into
 // a temporary folder under the format's file name, and the row the designer shows, as a
 // one-row file there, with the printer forced (a printer the format names gives way), one
-// copy, and the sample job's time-out. Returns what became of the job.
-LabelJobResult PrintTestLabel(const QString& formatText, const QString& formatFileName,
-                              const FillRow& row, const QString& printer, QWidget* caller);
+// copy, and the sample job's time-out. Throws TolvaneError saying why when the label did not
+// print: the dispatcher's reason, or the job that could not be made ready.
+void PrintTestLabel(const QString& formatText, const QString& formatFileName, const FillRow& row,
+                    const QString& printer, QWidget* caller);

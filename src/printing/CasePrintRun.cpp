@@ -1,31 +1,37 @@
 #include "CasePrintRun.h"
 
-#include "FormServices.h"
 #include "Grade.h"
-#include "LabelJob.h"
 #include "LabelQueries.h"
-#include "MessageBox.h"
 #include "PrintParmsRules.h"
 #include "PrizedCase.h"
 #include "RunLabelJob.h"
 #include "Text.h"
 
-#include <QCoreApplication>
 #include <QList>
 
 namespace {
 
 const QString kCantPrint = QStringLiteral("Can't Print!");
+const QString kNotPrinted = QStringLiteral("Labels Not Printed");
 
 }  // namespace
 
-CasePrintRun::CasePrintRun(QWidget* screen, CasePrintSteps steps)
-    : m_screen(screen), m_steps(std::move(steps)) {}
+CasePrintRun::CasePrintRun(CasePrintSteps steps, QString dispatcherPath)
+    : m_steps(std::move(steps)), m_dispatcherPath(std::move(dispatcherPath)) {}
 
 void CasePrintRun::Refuse(const QString& text, std::optional<CasePrintField> field) {
-    MessageBox::Show(text, MsgButtons::Ok, MsgIcon::Exclamation, kCantPrint, m_screen);
+    Tell(text, kCantPrint);
     if (field && m_steps.focus)
         m_steps.focus(*field);
+}
+
+bool CasePrintRun::Ask(const CasePrintQuestion& question) const {
+    return m_steps.ask ? m_steps.ask(question) : question.defaultYes;
+}
+
+void CasePrintRun::Tell(const QString& text, const QString& title) const {
+    if (m_steps.tell)
+        m_steps.tell(text, title);
 }
 
 CasePrintOutcome CasePrintRun::Print(const Grade& grade, const CasePrintTarget& target,
@@ -49,7 +55,6 @@ CasePrintOutcome CasePrintRun::Print(const Grade& grade, const CasePrintTarget& 
     const int endCase = grade.EndCaseFor(*startCase, *howMany);
     if (m_steps.showEndCase)
         m_steps.showEndCase(QString::number(endCase));
-    QCoreApplication::processEvents();
     if (endCase > PrizedCase::MaxCaseNumber) {
         Refuse(QStringLiteral("Case Numbers Stop At %1, Please Print Fewer Labels!")
                    .arg(PrizedCase::MaxCaseNumber),
@@ -79,24 +84,22 @@ std::optional<bool> CasePrintRun::CreateCaseRecords(const Grade& grade,
                                                     const CasePrintTarget& target,
                                                     const CasePrintEntries& entries, int startCase,
                                                     int howMany, int endCase) {
-    const std::optional<int> copies = WholeNumber(entries.copies);
-    if (!copies || !LabelCopiesAllowed(*copies)) {
-        Refuse(CopiesRefusedMessage(), CasePrintField::Copies);
+    if (const std::optional<QString> refusal = CopiesRefusal(entries.copies)) {
+        Refuse(*refusal, CasePrintField::Copies);
         return std::nullopt;
     }
-    if (*copies > kCopiesAskedAbove &&
-        MessageBox::Show(QStringLiteral("Number Of Copies Is Higher Than 6, Are You Sure?"),
-                         MsgButtons::YesNo, MsgIcon::Question, QStringLiteral("Confirm Copies"),
-                         m_screen, MsgAnswer::No) != MsgAnswer::Yes) {
+    const int copies = *WholeNumber(entries.copies);
+    if (copies > kCopiesAskedAbove &&
+        !Ask({.subject = CasePrintQuestion::Subject::ManyCopies,
+              .text = QStringLiteral("Number Of Copies Is Higher Than %1, Are You Sure?")
+                          .arg(kCopiesAskedAbove),
+              .title = QStringLiteral("Confirm Copies")})) {
         return false;
     }
 
+    // The view of the label rows leaves deleted cases out: say so before printing.
     PrizedCase cases;
-    {
-        // The view of the label rows leaves deleted cases out: say so before printing.
-        const BusyScope busy;
-        cases.LoadWhere(DeletedCasesCriteria(grade.GradeId(), startCase, endCase));
-    }
+    cases.LoadWhere(DeletedCasesCriteria(grade.GradeId(), startCase, endCase));
     if (cases.RecordCount() > 0) {
         QList<int> deleted;
         for (cases.MoveFirst(); !cases.EndOfSet(); cases.MoveNext())
@@ -105,20 +108,19 @@ std::optional<bool> CasePrintRun::CreateCaseRecords(const Grade& grade,
             Refuse(AllCasesDeletedMessage(howMany), CasePrintField::StartCase);
             return std::nullopt;
         }
-        if (MessageBox::Show(DeletedCasesQuestion(deleted, howMany, *copies), MsgButtons::YesNo,
-                             MsgIcon::Question, QStringLiteral("Deleted Cases"), m_screen,
-                             MsgAnswer::No) != MsgAnswer::Yes) {
+        if (!Ask({.subject = CasePrintQuestion::Subject::DeletedCases,
+                  .text = DeletedCasesQuestion(deleted, howMany, copies),
+                  .title = QStringLiteral("Deleted Cases")})) {
             return false;
         }
     }
 
-    const BusyScope busy;
     if (target.stageCases) {
         cases.CreateStageCases(target.stageId, target.stationId, startCase, howMany,
                                entries.containerProfileId);
     } else {
         cases.CreateCases(grade.GradeId(), startCase, howMany, target.stationId,
-                          entries.containerProfileId, *copies, entries.datePacked);
+                          entries.containerProfileId, copies, entries.datePacked);
     }
     return true;
 }
@@ -132,11 +134,10 @@ CasePrintOutcome CasePrintRun::PrintCaseLabels(const Grade& grade, const CasePri
                             grade.GrowingYear(), TrimBlanks(entries.startCase),
                             QString::number(endCase)),
         endCase - startCase + 1);
-    const LabelJobResult result = RunLabelJob(job, m_screen);
+    const LabelJobResult result = RunLabelJob(job, m_dispatcherPath);
     if (result.printed)
         return CasePrintOutcome::Printed;
-    MessageBox::Show(CaseLabelsNotPrintedMessage(startCase, endCase, result.reason), MsgButtons::Ok,
-                     MsgIcon::Exclamation, QStringLiteral("Labels Not Printed"), m_screen);
+    Tell(CaseLabelsNotPrintedMessage(startCase, endCase, result.reason), kNotPrinted);
     return CasePrintOutcome::NotPrinted;
 }
 
@@ -144,16 +145,13 @@ CasePrintOutcome CasePrintRun::Sample(const Grade& grade, const CasePrintTarget&
                                       const CasePrintEntries& entries) {
     if (!CheckPrinter(entries))
         return CasePrintOutcome::Refused;
-    {
-        const BusyScope busy;
-        PrizedCase cases;
-        if (target.stageCases) {
-            cases.CreateStageCases(target.stageId, target.stationId, kSampleFirstCase, kSampleCases,
-                                   entries.containerProfileId);
-        } else {
-            cases.CreateCases(grade.GradeId(), kSampleFirstCase, kSampleCases, target.stationId,
-                              entries.containerProfileId, kSampleCopies, entries.datePacked);
-        }
+    PrizedCase cases;
+    if (target.stageCases) {
+        cases.CreateStageCases(target.stageId, target.stationId, kSampleFirstCase, kSampleCases,
+                               entries.containerProfileId);
+    } else {
+        cases.CreateCases(grade.GradeId(), kSampleFirstCase, kSampleCases, target.stationId,
+                          entries.containerProfileId, kSampleCopies, entries.datePacked);
     }
     const int lastCase = kSampleFirstCase + kSampleCases - 1;
     const LabelJob job = MakeSampleLabelJob(
@@ -162,10 +160,9 @@ CasePrintOutcome CasePrintRun::Sample(const Grade& grade, const CasePrintTarget&
                             grade.GrowingYear(), QString::number(kSampleFirstCase),
                             QString::number(lastCase)),
         entries.showDispatcher);
-    const LabelJobResult result = RunLabelJob(job, m_screen);
+    const LabelJobResult result = RunLabelJob(job, m_dispatcherPath);
     if (result.printed)
         return CasePrintOutcome::Printed;
-    MessageBox::Show(SampleNotPrintedMessage(result.reason), MsgButtons::Ok, MsgIcon::Exclamation,
-                     QStringLiteral("Labels Not Printed"), m_screen);
+    Tell(SampleNotPrintedMessage(result.reason), kNotPrinted);
     return CasePrintOutcome::NotPrinted;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LabelJob.h"
+
 #include <QDate>
 #include <QString>
 
@@ -7,7 +9,6 @@
 #include <optional>
 
 class Grade;
-class QWidget;
 
 // Where the cases are created: for the grade alone (CreateCases), or for a grade stage of
 // a run (CreateStageCases), always at this station.
@@ -35,7 +36,27 @@ struct CasePrintEntries {
 // The boxes the print run puts the focus in or fills.
 enum class CasePrintField { StartCase, HowMany, Copies };
 
+// A question the print run asks before it creates any case; No stops the print.
+struct CasePrintQuestion {
+    enum class Subject {
+        ManyCopies,    // more copies than kCopiesAskedAbove
+        DeletedCases,  // cases of the range are marked deleted and print no label
+    };
+    Subject subject;
+    QString text;
+    QString title;
+    bool defaultYes = false;  // the answer of the default button
+};
+
+// How the print run talks to whoever runs it: the print screen, or a headless station. It
+// calls them on its own thread, in the order of the run, and waits for each to return; a
+// caller on another thread marshals them to its own. A step left empty is skipped, and a
+// question nobody answers takes its default answer.
 struct CasePrintSteps {
+    std::function<bool(const CasePrintQuestion&)> ask;  // true: Yes
+    // A message the operator acknowledges with OK: why nothing was done, or what did not
+    // print. The screen shows it as a warning.
+    std::function<void(const QString& text, const QString& title)> tell;
     std::function<void(CasePrintField)> focus;        // after a refused entry
     std::function<void(const QString&)> showEndCase;  // the range's end case, as text
 };
@@ -49,21 +70,26 @@ enum class CasePrintOutcome {
 
 // The Print and Sample commands of the print parameters screen: the checks, the questions,
 // the creation of the case records and the label job, for the grade's current row (its
-// end-case rule and the codes of its label query). Messages go to the screen given.
+// end-case rule and the codes of its label query). It holds no widget and reads nothing of
+// the screen or the session: what it needs comes in with the call, and its questions and
+// messages go out through the steps. It runs on the thread that calls it, blocking it while
+// the database works and the dispatcher prints; the screen shows the busy pointer around
+// the call.
 //
 // Print: How Many must be a whole number above 0 and Start Case a case number (1 to
-// 999999) with the range's end no further than 999999; the end case is shown; Copies must
-// be a whole number from 1 to 999 and above 6 is asked about (No is the default); a range
-// with cases marked deleted says how many labels will print and which numbers are left
-// out, and asks; with no printer to print on nothing is created. Then the range's cases
-// are created (only those that do not exist yet) and the case label job is run. A job that
-// does not print leaves the cases in place and says why, with the range to print again.
+// 999999) with the range's end no further than 999999; the end case is shown; with no
+// printer to print on nothing is created; Copies must be a whole number from 1 to 999 and
+// above 6 is asked about (No is the default); a range with cases marked deleted says how
+// many labels will print and which numbers are left out, and asks (No is the default).
+// Then the range's cases are created (only those that do not exist yet) and the case label
+// job is run. A job that does not print leaves the cases in place and says why, with the
+// range to print again.
 //
 // Sample: the sample cases 999 and 1000 are created and printed twice each; no box is
 // checked but the printer.
 class CasePrintRun {
 public:
-    CasePrintRun(QWidget* screen, CasePrintSteps steps);
+    explicit CasePrintRun(CasePrintSteps steps, QString dispatcherPath = DispatcherPath());
 
     CasePrintOutcome Print(const Grade& grade, const CasePrintTarget& target,
                            const CasePrintEntries& entries);
@@ -86,7 +112,9 @@ private:
     bool CheckPrinter(const CasePrintEntries& entries);
     // The "Can't Print!" message; the focus then goes to the box, when one is named.
     void Refuse(const QString& text, std::optional<CasePrintField> field);
+    bool Ask(const CasePrintQuestion& question) const;
+    void Tell(const QString& text, const QString& title) const;
 
-    QWidget* m_screen;
     CasePrintSteps m_steps;
+    QString m_dispatcherPath;
 };

@@ -1,5 +1,6 @@
 #include "LabelDesignerLauncher.h"
 
+#include "SeamRegistry.h"
 #include "ShellAndWait.h"
 
 #include <QCoreApplication>
@@ -11,6 +12,11 @@
 namespace {
 
 const QString kFileOption = QStringLiteral(" /f=");
+
+const SeamRegistry::Registrar kReset([] {
+    LabelDesignerLauncher::instance().Close();
+    LabelDesignerLauncher::instance().setGraceMs(0);
+});
 
 // Why `program` could not be started, with the system's words for it.
 QString StartFailure(const QString& program) {

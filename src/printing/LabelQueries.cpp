@@ -1,9 +1,9 @@
 #include "LabelQueries.h"
 
 #include "Criteria.h"
-#include "FormServices.h"
 #include "NumberPattern.h"
 #include "RecordError.h"
+#include "Text.h"
 
 #include <QRegularExpression>
 

@@ -1,18 +1,23 @@
 #include "PrintParmsRules.h"
 
 #include "Criteria.h"
-
 #include "Text.h"
 
 #include <QFileInfo>
 #include <QStringList>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
 
 bool HasText(const QString& text) {
     return !TrimBlanks(text).isEmpty();
+}
+
+bool IsDigits(const QString& text) {
+    return !text.isEmpty() &&
+           std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
 QString Plural(qint64 count, const QString& one, const QString& many) {
@@ -231,8 +236,16 @@ QString SampleNotPrintedMessage(const QString& reason) {
     return QStringLiteral("The Sample Labels Were Not Printed!\n") + reason;
 }
 
-QString CopiesRefusedMessage() {
-    return QStringLiteral("Copies Must Be A Whole Number From %1 To %2!")
-        .arg(kMinLabelCopies)
-        .arg(kMaxLabelCopies);
+std::optional<QString> CopiesRefusal(const QString& copiesText) {
+    const std::optional<int> copies = WholeNumber(copiesText);
+    if (copies && LabelCopiesAllowed(*copies))
+        return std::nullopt;
+    // WholeNumber takes digits only: a text of digits it gives no number for is too big.
+    const bool aboveTheMost = copies ? *copies > kMaxLabelCopies : IsDigits(TrimBlanks(copiesText));
+    if (aboveTheMost) {
+        return QStringLiteral("Copies Must Be A Whole Number From %1 To %2!")
+            .arg(kMinLabelCopies)
+            .arg(kMaxLabelCopies);
+    }
+    return QStringLiteral("Please Specify A Valid Number Of Copies!");
 }

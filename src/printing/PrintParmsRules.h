@@ -126,7 +126,9 @@ QString AllCasesDeletedMessage(int howMany);
 QString CaseLabelsNotPrintedMessage(int firstCase, int lastCase, const QString& reason);
 QString SampleNotPrintedMessage(const QString& reason);
 
-// The copies rule the screen shares with the dispatcher (kMaxLabelCopies, LabelCopiesAllowed).
-// The message that refuses a count Copies holds: "Copies Must Be A Whole Number From 1 To
-// 999!".
-QString CopiesRefusedMessage();
+// The copies rule the screen shares with the dispatcher (kMaxLabelCopies, LabelCopiesAllowed):
+// the message that refuses what Copies holds, nothing when it is a count a label job takes.
+// "Please Specify A Valid Number Of Copies!" for an empty box, a text that is not a whole
+// number, and 0; "Copies Must Be A Whole Number From 1 To 999!" for a whole number above 999
+// (also one beyond the 32-bit range).
+std::optional<QString> CopiesRefusal(const QString& copiesText);

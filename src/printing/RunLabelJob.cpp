@@ -1,11 +1,8 @@
 #include "RunLabelJob.h"
 
-#include "FormServices.h"
 #include "ShellAndWait.h"
 
-#include <QCoreApplication>
 #include <QStringList>
-#include <QWidget>
 
 #include <cerrno>
 
@@ -80,14 +77,9 @@ LabelJobResult Outcome(const ShellReport& report, const QString& dispatcherPath,
 
 }  // namespace
 
-LabelJobResult RunLabelJob(const LabelJob& job, QWidget* caller, const QString& dispatcherPath) {
-    const BusyScope busy;
+LabelJobResult RunLabelJob(const LabelJob& job, const QString& dispatcherPath) {
     const ShellReport report =
         ShellAndWaitReport(dispatcherPath, {BuildLabelJobOptions(job)},
                            WindowStyleOf(job.WindowMode), job.TimeoutMs, OnTimeOut::End);
-    QCoreApplication::processEvents();
-    if (caller) {
-        BringWindowToFront(caller->window());
-    }
     return Outcome(report, dispatcherPath, job.TimeoutMs);
 }

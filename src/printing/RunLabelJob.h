@@ -4,7 +4,7 @@
 
 #include <QString>
 
-class QWidget;
+#include <cstddef>
 
 // What became of a label job. A job has printed only when the dispatcher started, ended
 // by itself within the job's time-out and said so with exit status 0; anything else is a
@@ -16,10 +16,12 @@ struct LabelJobResult {
     QString reason;  // empty when printed
 };
 
-// Runs one label job: busy pointer on, the dispatcher started with the job's option text
-// and waited for (the job's window mode and time-out; a dispatcher still running when the
-// time-out passes is ended, so a job reported as not printed never prints later), pending
-// events processed, the calling screen brought back to the front, busy pointer off.
-// Shows no message: the calling screen tells the operator what did not print.
-LabelJobResult RunLabelJob(const LabelJob& job, QWidget* caller,
-                           const QString& dispatcherPath = DispatcherPath());
+// Runs one label job: the dispatcher started with the job's option text and waited for (the
+// job's window mode and time-out; a dispatcher still running when the time-out passes is
+// ended, so a job reported as not printed never prints later). It blocks the thread it
+// runs on until then, and touches no widget: the screen that runs a job turns the busy
+// pointer on around the call, comes back to the front afterwards and tells the operator
+// what did not print.
+LabelJobResult RunLabelJob(const LabelJob& job, const QString& dispatcherPath = DispatcherPath());
+// A null pointer would otherwise become an empty dispatcher path (QString from const char*).
+LabelJobResult RunLabelJob(const LabelJob& job, std::nullptr_t) = delete;

@@ -34,6 +34,7 @@
 #include <QStyle>
 
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -495,8 +496,36 @@ void frmPrintParms::cmdBarTender_Click() {
 
 namespace {
 
-CasePrintSteps PrintSteps(Ui::frmPrintParms& ui) {
-    return {.focus =
+// A message box of the print run. The busy pointer gives way to the arrow while it waits for
+// the operator.
+MsgAnswer ShowWhileIdle(std::optional<BusyScope>& busy, const std::function<MsgAnswer()>& show) {
+    busy.reset();
+    const MsgAnswer answer = show();
+    busy.emplace();
+    return answer;
+}
+
+// What the print run asks and tells goes into the screen's message boxes, its focus and end
+// case into the screen's boxes.
+CasePrintSteps PrintSteps(QWidget* screen, Ui::frmPrintParms& ui, std::optional<BusyScope>& busy) {
+    return {.ask =
+                [screen, &busy](const CasePrintQuestion& question) {
+                    const MsgAnswer defaultAnswer =
+                        question.defaultYes ? MsgAnswer::Yes : MsgAnswer::No;
+                    return ShowWhileIdle(busy, [&] {
+                               return MessageBox::Show(question.text, MsgButtons::YesNo,
+                                                       MsgIcon::Question, question.title, screen,
+                                                       defaultAnswer);
+                           }) == MsgAnswer::Yes;
+                },
+            .tell =
+                [screen, &busy](const QString& text, const QString& title) {
+                    ShowWhileIdle(busy, [&] {
+                        return MessageBox::Show(text, MsgButtons::Ok, MsgIcon::Exclamation, title,
+                                                screen);
+                    });
+                },
+            .focus =
                 [&ui](CasePrintField field) {
                     QLineEdit* box = field == CasePrintField::StartCase ? ui.txtStartCase
                                      : field == CasePrintField::HowMany ? ui.txtHowMany
@@ -504,19 +533,34 @@ CasePrintSteps PrintSteps(Ui::frmPrintParms& ui) {
                     if (box->isEnabled())
                         box->setFocus();
                 },
-            .showEndCase = [&ui](const QString& endCase) { ui.txtEndCase->setText(endCase); }};
+            .showEndCase =
+                [&ui](const QString& endCase) {
+                    ui.txtEndCase->setText(endCase);
+                    // Painted now, before the cases are created and printed.
+                    QCoreApplication::processEvents();
+                }};
 }
 
 }  // namespace
 
+// Print and Sample: the print run under the busy pointer. After a label job the screen comes
+// back to the front.
+void frmPrintParms::RunCasePrint(const std::function<CasePrintOutcome(CasePrintRun&)>& command) {
+    std::optional<BusyScope> busy(std::in_place);
+    CasePrintRun run(PrintSteps(this, *ui, busy));
+    const CasePrintOutcome outcome = command(run);
+    if (outcome == CasePrintOutcome::Printed || outcome == CasePrintOutcome::NotPrinted)
+        BringWindowToFront(window());
+}
+
 void frmPrintParms::cmdPrint_Click() {
-    CasePrintRun run(this, PrintSteps(*ui));
-    run.Print(*m_grade, PrintTarget(), PrintEntries());
+    RunCasePrint(
+        [this](CasePrintRun& run) { return run.Print(*m_grade, PrintTarget(), PrintEntries()); });
 }
 
 void frmPrintParms::cmdSample_Click() {
-    CasePrintRun run(this, PrintSteps(*ui));
-    run.Sample(*m_grade, PrintTarget(), PrintEntries());
+    RunCasePrint(
+        [this](CasePrintRun& run) { return run.Sample(*m_grade, PrintTarget(), PrintEntries()); });
 }
 
 // The stem label of this grade, with the weights of the chosen case profile ("SELECT" or no

@@ -2,10 +2,13 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <memory>
 
 struct CasePrintEntries;
 struct CasePrintTarget;
+class CasePrintRun;
+enum class CasePrintOutcome;
 class Grade;
 class PrizedHeader;
 class PrizedHeaderStage;
@@ -75,6 +78,7 @@ private:
     void cmdBrowse_Click();
     void cmdPrint_Click();
     void cmdSample_Click();
+    void RunCasePrint(const std::function<CasePrintOutcome(CasePrintRun&)>& command);
     void cmdStemLabel_Click();
     CasePrintTarget PrintTarget() const;
     CasePrintEntries PrintEntries() const;

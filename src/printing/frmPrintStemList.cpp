@@ -90,7 +90,8 @@ void frmPrintStemList::PrintStemLabels() {
     const LabelJob job = MakeStemListJob(
         settings.LabelFolder(), Session::instance().LabelDataSource, ui->cboPrinters->currentText(),
         BuildStemGradeQuery(m_runId, grade), weightOptions);
-    const LabelJobResult result = RunLabelJob(job, this);
+    const LabelJobResult result = RunLabelJob(job);
+    BringWindowToFront(window());
     busy.Release();
     if (!result.printed) {
         MessageBox::Show(NotPrintedMessage(result.reason), MsgButtons::Ok, MsgIcon::Exclamation,

@@ -45,12 +45,8 @@ void OpenSqlite(const QString& path, const QString& connectionName) {
     try {
         db = Database::OpenSqliteFile(path, connectionName);
     } catch (const RecordError& error) {
-        throw BadSource(QStringLiteral("Cannot open database file \"%1\": %2")
-                            .arg(ShownText(path, 200), FirstLine(error.message())));
-    }
-    if (!db.isOpen()) {
-        throw BadSource(
-            QStringLiteral("Cannot open database file \"%1\".").arg(ShownText(path, 200)));
+        // The record library's message names the file and says why.
+        throw BadSource(ShownText(error.message(), 400));
     }
     // This connection only reads: SQLite itself refuses every write from here on.
     SetUp(db, QStringLiteral("PRAGMA query_only = ON"),

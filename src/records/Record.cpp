@@ -162,7 +162,8 @@ Record::~Record() = default;
 
 void Record::Connect(const QString& server, const QString& database, const QString& userName,
                      const QString& password) {
-    Database::Connect(server, database, userName, password);
+    // Whether it opened is IsConnected(); a refused login is no error.
+    static_cast<void>(Database::Connect(server, database, userName, password));
 }
 
 bool Record::IsConnected() const {

@@ -10,7 +10,7 @@
 #include "MessageBox.h"
 
 frmCompanyLookup::frmCompanyLookup(QWidget* parent)
-    : QDialog(parent), ui(std::make_unique<Ui::frmCompanyLookup>()) {
+    : LookupScreen(parent), ui(std::make_unique<Ui::frmCompanyLookup>()) {
     ui->setupUi(this);
     ui->fplCompanies->SetColumns(
         {QStringLiteral("Code"), QStringLiteral("Company Name"), QStringLiteral("Corp."),
@@ -18,7 +18,8 @@ frmCompanyLookup::frmCompanyLookup(QWidget* parent)
         {18.6, 47.8, 9.2, 10.6, 9.8});
     InstallSelectAllOnFocus(ui->txtCode);
     InstallSelectAllOnFocus(ui->txtCompanyName);
-    InstallEscapeButton(this, ui->cmdCancel);
+    ConnectChoice({ui->fplCompanies, ui->cmdFind, ui->cmdOk, ui->cmdCancel,
+                   OkRule::ARowClickedEnables, CancelAnswer::Cancelled});
     ConnectHandlers();
     Guarded(this, [this] { Form_Load(); });
 }
@@ -32,12 +33,6 @@ void frmCompanyLookup::ConnectHandlers() {
           static_cast<QWidget*>(ui->chkSupplier)})
         OnFocusIn(this, control, [this] { ui->cmdFind->setDefault(true); });
     ConnectGuarded(ui->cmdFind, &QPushButton::clicked, this, &frmCompanyLookup::cmdFind_Click);
-    ConnectGuarded(ui->fplCompanies, &MultiColumnList::rowClicked, this,
-                   &frmCompanyLookup::fplCompanies_Click);
-    ConnectGuarded(ui->fplCompanies, &MultiColumnList::rowDoubleClicked, this,
-                   &frmCompanyLookup::fplCompanies_DblClick);
-    ConnectGuarded(ui->cmdOk, &QPushButton::clicked, this, &frmCompanyLookup::cmdOk_Click);
-    ConnectGuarded(ui->cmdCancel, &QPushButton::clicked, this, [this] { reject(); });
 }
 
 void frmCompanyLookup::Form_Load() {
@@ -78,27 +73,4 @@ void frmCompanyLookup::cmdFind_Click() {
         list.setFocus();
     }
     ui->cmdOk->setEnabled(list.SelectedCount() > 0);
-}
-
-void frmCompanyLookup::fplCompanies_Click() {
-    if (ui->fplCompanies->SelectedCount() == 0)
-        return;
-    ui->cmdOk->setEnabled(true);
-    ui->cmdOk->setDefault(true);
-}
-
-void frmCompanyLookup::fplCompanies_DblClick() {
-    if (ui->cmdOk->isEnabled() && ui->fplCompanies->SelectedCount() > 0)
-        cmdOk_Click();
-}
-
-void frmCompanyLookup::cmdOk_Click() {
-    AnswerScreen(kResultConfirmed, GetSelectedItemData(ui->fplCompanies));
-    accept();
-}
-
-// Cancel, Escape and the window's close control.
-void frmCompanyLookup::reject() {
-    AnswerScreen(kResultCancelled, 0);
-    QDialog::reject();
 }

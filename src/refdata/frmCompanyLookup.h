@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "LookupScreen.h"
 
 #include <memory>
 
@@ -12,8 +12,9 @@ class frmCompanyLookup;
 // and its kinds (corporation, customer, supplier) and picks it from the list.
 //
 // Opened modally; takes no parameters. Answer in entry 0: on OK, Result 1 and ResultId the
-// CompanyId of the selected row (-1 when no row is selected); otherwise Result 2.
-class frmCompanyLookup : public QDialog {
+// CompanyId of the selected row (-1 when no row is selected); otherwise Result 2. Picking
+// and answering are the lookups' shared flow (LookupScreen).
+class frmCompanyLookup : public LookupScreen {
     Q_OBJECT
 public:
     explicit frmCompanyLookup(QWidget* parent = nullptr);
@@ -21,14 +22,9 @@ public:
 
     void cmdFind_Click();
 
-    void reject() override;  // Escape and the window's close control answer as Cancel
-
 private:
     void Form_Load();
     void ConnectHandlers();
-    void fplCompanies_Click();
-    void fplCompanies_DblClick();
-    void cmdOk_Click();
 
     std::unique_ptr<Ui::frmCompanyLookup> ui;
 };

@@ -30,7 +30,7 @@ constexpr int kGrowingLocationType = 1;
 }  // namespace
 
 frmGradeLookup::frmGradeLookup(QWidget* parent)
-    : QDialog(parent), ui(std::make_unique<Ui::frmGradeLookup>()) {
+    : LookupScreen(parent), ui(std::make_unique<Ui::frmGradeLookup>()) {
     ui->setupUi(this);
     const QIcon lookupIcon = style()->standardIcon(QStyle::SP_FileDialogContentsView);
     ui->cmdCompanyLookup->setIcon(lookupIcon);
@@ -48,7 +48,8 @@ frmGradeLookup::frmGradeLookup(QWidget* parent)
     InstallKeyFilter(ui->txtCompany, kfAnyKey | kfUpperCase);
     InstallKeyFilter(ui->txtGrowingYear, kfDigits);
     InstallKeyFilter(ui->txtGrowingLocationId, kfAnyKey | kfUpperCase);
-    InstallEscapeButton(this, ui->cmdCancel);
+    ConnectChoice({ui->fplGrades, ui->cmdFind, ui->cmdOk, ui->cmdCancel,
+                   OkRule::FollowsTheSelection, CancelAnswer::ClearedRecord});
     ConnectHandlers();
 
     m_company = std::make_unique<Company>();
@@ -80,14 +81,6 @@ void frmGradeLookup::ConnectHandlers() {
     ConnectGuarded(ui->cmdGrowingLocationLookup, &QPushButton::clicked, this,
                    &frmGradeLookup::cmdGrowingLocationLookup_Click);
     ConnectGuarded(ui->cmdFind, &QPushButton::clicked, this, &frmGradeLookup::cmdFind_Click);
-    ConnectGuarded(ui->fplGrades, &QTreeWidget::itemSelectionChanged, this,
-                   &frmGradeLookup::RowSelectionChanged);
-    ConnectGuarded(ui->fplGrades, &MultiColumnList::rowClicked, this,
-                   &frmGradeLookup::fplGrades_Click);
-    ConnectGuarded(ui->fplGrades, &MultiColumnList::rowDoubleClicked, this,
-                   &frmGradeLookup::fplGrades_DblClick);
-    ConnectGuarded(ui->cmdOk, &QPushButton::clicked, this, &frmGradeLookup::cmdOk_Click);
-    ConnectGuarded(ui->cmdCancel, &QPushButton::clicked, this, &frmGradeLookup::cmdCancel_Click);
 }
 
 // --- Opening -------------------------------------------------------------------------------
@@ -290,44 +283,4 @@ void frmGradeLookup::cmdFind_Click() {
     list.SelectRow(0);
     list.setFocus();
     ui->cmdOk->setDefault(true);
-}
-
-// --- The list and the answer ---------------------------------------------------------------
-
-// OK is enabled exactly while a row is selected, so OK always answers with a grade.
-void frmGradeLookup::RowSelectionChanged() {
-    const bool selected = ui->fplGrades->SelectedCount() == 1;
-    ui->cmdOk->setEnabled(selected);
-    if (selected)
-        ui->cmdOk->setDefault(true);
-    else
-        ui->cmdFind->setDefault(true);
-}
-
-void frmGradeLookup::fplGrades_Click() {
-    RowSelectionChanged();
-}
-
-void frmGradeLookup::fplGrades_DblClick() {
-    if (ui->cmdOk->isEnabled())
-        cmdOk_Click();
-}
-
-void frmGradeLookup::cmdOk_Click() {
-    const int gradeId = GetSelectedItemData(ui->fplGrades);
-    if (gradeId < 0)
-        return;
-    AnswerScreen(kResultConfirmed, gradeId);
-    accept();
-}
-
-void frmGradeLookup::cmdCancel_Click() {
-    reject();
-}
-
-// Cancel, Escape and the window's close control: a cleared record, so the opener finds no
-// choice and no parameter of its own left behind.
-void frmGradeLookup::reject() {
-    PutScreenParms(ScreenParms(), 0);
-    QDialog::reject();
 }

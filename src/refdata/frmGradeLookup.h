@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "LookupScreen.h"
 
 #include <memory>
 #include <optional>
@@ -20,7 +20,8 @@ class frmGradeLookup;
 // search within (the company box is then fixed), Text1 a grade code searched for at once,
 // Text2 "DELETED" for the caption "Select A Grade To Copy From". Answer in entry 0: on OK,
 // Result 1 and ResultId the GradeId of the selected row; otherwise a cleared record.
-class frmGradeLookup : public QDialog {
+// Picking and answering are the lookups' shared flow (LookupScreen).
+class frmGradeLookup : public LookupScreen {
     Q_OBJECT
 public:
     explicit frmGradeLookup(QWidget* parent = nullptr);
@@ -31,8 +32,6 @@ public:
 
     // Find: builds the criteria from the controls and fills the list.
     void cmdFind_Click();
-
-    void reject() override;  // Escape and the window's close control answer as Cancel
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -52,11 +51,6 @@ private:
     void ShowLocation();
     void cmdCompanyLookup_Click();
     void cmdGrowingLocationLookup_Click();
-    void RowSelectionChanged();
-    void fplGrades_Click();
-    void fplGrades_DblClick();
-    void cmdOk_Click();
-    void cmdCancel_Click();
 
     std::unique_ptr<Ui::frmGradeLookup> ui;
     std::unique_ptr<Company> m_company;

@@ -11,7 +11,7 @@
 #include "MessageBox.h"
 
 frmLocationLookup::frmLocationLookup(QWidget* parent)
-    : QDialog(parent), ui(std::make_unique<Ui::frmLocationLookup>()) {
+    : LookupScreen(parent), ui(std::make_unique<Ui::frmLocationLookup>()) {
     ui->setupUi(this);
     ui->fplLocations->SetColumns({QStringLiteral("Code"), QStringLiteral("Type"),
                                   QStringLiteral("Location"), QStringLiteral("Company Name")},
@@ -19,22 +19,13 @@ frmLocationLookup::frmLocationLookup(QWidget* parent)
     for (QLineEdit* box :
          {ui->txtLocationCode, ui->txtCity, ui->txtProvinceState, ui->txtPostalCodeZip})
         InstallSelectAllOnFocus(box);
-    InstallEscapeButton(this, ui->cmdCancel);
-    ConnectHandlers();
+    ConnectChoice({ui->fplLocations, ui->cmdFind, ui->cmdOk, ui->cmdCancel,
+                   OkRule::ARowClickedEnables, CancelAnswer::Cancelled});
+    ConnectGuarded(ui->cmdFind, &QPushButton::clicked, this, &frmLocationLookup::cmdFind_Click);
     Guarded(this, [this] { Form_Load(); });
 }
 
 frmLocationLookup::~frmLocationLookup() = default;
-
-void frmLocationLookup::ConnectHandlers() {
-    ConnectGuarded(ui->cmdFind, &QPushButton::clicked, this, &frmLocationLookup::cmdFind_Click);
-    ConnectGuarded(ui->fplLocations, &MultiColumnList::rowClicked, this,
-                   &frmLocationLookup::fplLocations_Click);
-    ConnectGuarded(ui->fplLocations, &MultiColumnList::rowDoubleClicked, this,
-                   &frmLocationLookup::fplLocations_DblClick);
-    ConnectGuarded(ui->cmdOk, &QPushButton::clicked, this, &frmLocationLookup::cmdOk_Click);
-    ConnectGuarded(ui->cmdCancel, &QPushButton::clicked, this, [this] { reject(); });
-}
 
 void frmLocationLookup::Form_Load() {
     adjustSize();  // the size the layout gives, so the screen is centred as it shows
@@ -112,25 +103,4 @@ void frmLocationLookup::cmdFind_Click() {
     }
     list.SelectRow(0);
     list.setFocus();
-}
-
-void frmLocationLookup::fplLocations_Click() {
-    ui->cmdOk->setEnabled(true);
-    ui->cmdOk->setDefault(true);
-}
-
-void frmLocationLookup::fplLocations_DblClick() {
-    if (ui->cmdOk->isEnabled())
-        cmdOk_Click();
-}
-
-void frmLocationLookup::cmdOk_Click() {
-    AnswerScreen(kResultConfirmed, GetSelectedItemData(ui->fplLocations));
-    accept();
-}
-
-// Cancel, Escape and the window's close control.
-void frmLocationLookup::reject() {
-    AnswerScreen(kResultCancelled, 0);
-    QDialog::reject();
 }

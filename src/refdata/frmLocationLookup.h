@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "LookupScreen.h"
 
 #include <memory>
 
@@ -15,8 +15,9 @@ class frmLocationLookup;
 // search to (0: none), Id2 a LocationTypeId to fix (0: none; the grade lookup fixes its
 // growing locations, type 1), Id3 1 to let the operator switch the company restriction off.
 // Answer in entry 0: on OK, Result 1 and ResultId the LocationId of the selected row (-1
-// when no row is selected); otherwise Result 2.
-class frmLocationLookup : public QDialog {
+// when no row is selected); otherwise Result 2. Picking and answering are the lookups'
+// shared flow (LookupScreen).
+class frmLocationLookup : public LookupScreen {
     Q_OBJECT
 public:
     explicit frmLocationLookup(QWidget* parent = nullptr);
@@ -24,15 +25,9 @@ public:
 
     void cmdFind_Click();
 
-    void reject() override;  // Escape and the window's close control answer as Cancel
-
 private:
     void Form_Load();
     void PopulateLocationTypes();
-    void ConnectHandlers();
-    void fplLocations_Click();
-    void fplLocations_DblClick();
-    void cmdOk_Click();
 
     std::unique_ptr<Ui::frmLocationLookup> ui;
     int m_companyId = 0;    // Id1: the company key (0: none)

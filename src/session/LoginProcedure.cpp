@@ -1,20 +1,16 @@
 #include "LoginProcedure.h"
 
-#include "Beep.h"
 #include "CRegAPI.h"
 #include "CommandLine.h"
 #include "Criteria.h"
 #include "Database.h"
-#include "FormServices.h"
 #include "LoginSettings.h"
-#include "MessageBox.h"
-#include "Platform.h"
 #include "PrizedCase.h"
 #include "ProductionSettings.h"
 #include "Session.h"
 #include "Station.h"
+#include "Text.h"
 #include "User.h"
-#include "frmSystemSettings.h"
 
 namespace {
 
@@ -33,49 +29,44 @@ QString StationCriteria(const QString& stationCode, bool plantMode) {
     return criteria;
 }
 
-LoginProcedure::LoginProcedure(Session& session, LoginScreenSteps steps, QWidget* messageParent)
-    : m_session(session), m_steps(std::move(steps)), m_messageParent(messageParent) {}
+LoginProcedure::LoginProcedure(Session& session, LoginScreenSteps steps)
+    : m_session(session), m_steps(std::move(steps)) {}
 
 LoginProcedure::~LoginProcedure() = default;
+
+void LoginProcedure::Tell(const QString& text, const QString& title) const {
+    if (m_steps.tell)
+        m_steps.tell(text, title);
+}
 
 LoginOutcome LoginProcedure::Run(const LoginEntries& entries) {
     const Values values{TrimBlanks(entries.server), TrimBlanks(entries.database),
                         TrimBlanks(entries.userName), TrimBlanks(entries.password),
                         TrimBlanks(entries.shift)};
-    // The busy pointer is restored at the step that says so, and in any case when the
-    // attempt ends early.
-    BusyScope busy;
-
     if (values.server.isEmpty() || values.database.isEmpty()) {
-        MessageBox::Show(QStringLiteral("Both The Server And The Database Must Be Specified"),
-                         MsgButtons::Ok, MsgIcon::Exclamation,
-                         QStringLiteral("Missing Connection Info"), m_messageParent);
+        Tell(QStringLiteral("Both The Server And The Database Must Be Specified"),
+             QStringLiteral("Missing Connection Info"));
         return LoginOutcome::MissingConnectionInfo;
     }
 
     SaveLastUser(values);
 
     if (!OpenConnection(values)) {
-        busy.Release();
-        MessageBox::Show(QStringLiteral("Could Not Login To SQL Server With The User Provided. "
-                                        "Make Sure Your User Name Is Correct Then Type Your "
-                                        "Password Again.\r\nOtherwise, Contact Your System "
-                                        "Administrator."),
-                         MsgButtons::Ok, MsgIcon::Exclamation, QStringLiteral("Invalid Login"),
-                         m_messageParent);
+        Tell(QStringLiteral("Could Not Login To SQL Server With The User Provided. Make Sure "
+                            "Your User Name Is Correct Then Type Your Password Again.\r\n"
+                            "Otherwise, Contact Your System Administrator."),
+             QStringLiteral("Invalid Login"));
         if (m_steps.focusPassword)
             m_steps.focusPassword();
         return LoginOutcome::InvalidLogin;
     }
 
-    const bool userSetUp = CheckUser(values);
-    busy.Release();
-    if (!userSetUp) {
-        Platform::Beep();
-        MessageBox::Show(QStringLiteral("This User Has Not Been Set Up In The Application.  "
-                                        "Contact Your System Administrator"),
-                         MsgButtons::Ok, MsgIcon::Exclamation, QStringLiteral("Logon"),
-                         m_messageParent);
+    if (!CheckUser(values)) {
+        if (m_steps.beep)
+            m_steps.beep();
+        Tell(QStringLiteral("This User Has Not Been Set Up In The Application.  Contact Your "
+                            "System Administrator"),
+             QStringLiteral("Logon"));
         if (m_steps.focusPassword)
             m_steps.focusPassword();
         return LoginOutcome::UserNotSetUp;
@@ -100,8 +91,8 @@ void LoginProcedure::SaveLastUser(const Values& values) {
     bool saved = SaveSettingText(*m_settings, QStringLiteral("LastUser"), values.userName);
     if (m_session.PlantMode)
         saved = SaveSettingText(*m_settings, QStringLiteral("Shift"), values.shift) && saved;
-    if (!saved)
-        TellSettingsNotSaved(m_messageParent);
+    if (!saved && TakeSettingsNotSavedNotice())
+        Tell(SettingsNotSavedMessage(), kSettingsNotSavedTitle);
 }
 
 bool LoginProcedure::OpenConnection(const Values& values) {
@@ -162,10 +153,8 @@ void LoginProcedure::CheckStation() {
     station.LoadWhere(StationCriteria(m_session.StationCode, m_session.PlantMode), 0);
     if (station.EndOfSet()) {
         if (m_session.PlantMode) {
-            MessageBox::Show(QStringLiteral("Station Setup Error. Please Contact Your System "
-                                            "Administrator."),
-                             MsgButtons::Ok, MsgIcon::Exclamation,
-                             QStringLiteral("Station Setup Error"), m_messageParent);
+            Tell(QStringLiteral("Station Setup Error. Please Contact Your System Administrator."),
+                 QStringLiteral("Station Setup Error"));
         }
         return;
     }

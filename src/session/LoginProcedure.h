@@ -8,7 +8,6 @@
 class CRegAPI;
 class PrizedCase;
 class Session;
-class QWidget;
 
 // The texts of the login screen's boxes, as typed (the procedure trims them).
 struct LoginEntries {
@@ -19,8 +18,13 @@ struct LoginEntries {
     QString shift;
 };
 
-// What the procedure asks of the login screen, in the order of the login.
+// What the procedure asks of the login screen (or of a headless station that logs in), in
+// the order of the login. It calls them on its own thread and waits for each to return; a
+// step left empty is skipped.
 struct LoginScreenSteps {
+    // A message the operator acknowledges with OK (the screen shows it as a warning).
+    std::function<void(const QString& text, const QString& title)> tell;
+    std::function<void()> beep;           // before the message of a user not set up
     std::function<void()> focusPassword;  // after a refused login
     std::function<void()> emptyPassword;  // after a good login, before the screen closes
     std::function<void()> closeScreen;
@@ -43,11 +47,12 @@ QString StationCriteria(const QString& stationCode, bool plantMode);
 
 // The login of the login screen: saves the last user (and shift), opens the database
 // connection with the operator's own credentials, checks the application user, finds the
-// station, completes the session and has the run board shown. Messages are shown as the
-// login goes; a refused login leaves the screen idle for the next attempt.
+// station, completes the session and has the run board shown. Messages are told as the
+// login goes; a refused login leaves the screen idle for the next attempt. It holds no
+// widget: the screen shows the busy pointer around Run and the messages through the steps.
 class LoginProcedure {
 public:
-    LoginProcedure(Session& session, LoginScreenSteps steps, QWidget* messageParent = nullptr);
+    LoginProcedure(Session& session, LoginScreenSteps steps);
     ~LoginProcedure();
 
     LoginOutcome Run(const LoginEntries& entries);
@@ -66,10 +71,10 @@ private:
     void KeepPassword(const QString& password);
     void CheckStation();
     void CompleteSession(const QString& userName);
+    void Tell(const QString& text, const QString& title) const;
 
     Session& m_session;
     LoginScreenSteps m_steps;
-    QWidget* m_messageParent;
     std::unique_ptr<CRegAPI> m_settings;
     std::unique_ptr<PrizedCase> m_prizedCase;
     bool m_userForThisRun = false;  // the database administrator's user, not stored

@@ -94,6 +94,14 @@ bool TakeSettingsNotSavedNotice() {
     return first;
 }
 
+QString SettingsNotSavedMessage() {
+    return QStringLiteral(
+               "The Settings Cannot Be Saved In %1.\r\nWhat You Typed Is Used Until "
+               "Tolvane Closes; Ask Your System Administrator To Make The File "
+               "Writable.")
+        .arg(CRegAPI::StoreFilePath());
+}
+
 void ForgetUnsavedSettings() {
     UnsavedValues().clear();
     s_toldNotSaved = false;

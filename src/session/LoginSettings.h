@@ -39,5 +39,9 @@ bool SaveSettingText(const QString& valueName, const QString& boxText);
 // that the settings cannot be saved (TellSettingsNotSaved, frmSystemSettings.h).
 bool TakeSettingsNotSavedNotice();
 
+// What that notice says, naming the settings file, and its title.
+QString SettingsNotSavedMessage();
+inline const QString kSettingsNotSavedTitle = QStringLiteral("Settings Not Saved");
+
 // Forgets the values kept in memory and whether the operator was told (a fresh run).
 void ForgetUnsavedSettings();

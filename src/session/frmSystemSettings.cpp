@@ -10,12 +10,8 @@
 void TellSettingsNotSaved(QWidget* parent) {
     if (!TakeSettingsNotSavedNotice())
         return;
-    MessageBox::Show(QStringLiteral("The Settings Cannot Be Saved In %1.\r\nWhat You Typed Is "
-                                    "Used Until Tolvane Closes; Ask Your System Administrator "
-                                    "To Make The File Writable.")
-                         .arg(CRegAPI::StoreFilePath()),
-                     MsgButtons::Ok, MsgIcon::Exclamation, QStringLiteral("Settings Not Saved"),
-                     parent);
+    MessageBox::Show(SettingsNotSavedMessage(), MsgButtons::Ok, MsgIcon::Exclamation,
+                     kSettingsNotSavedTitle, parent);
 }
 
 frmSystemSettings::frmSystemSettings(QWidget* parent)

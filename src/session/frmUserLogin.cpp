@@ -2,11 +2,13 @@
 
 #include "ui_frmUserLogin.h"
 
+#include "Beep.h"
 #include "CommandLine.h"
 #include "EventGuard.h"
 #include "FormServices.h"
 #include "LoginProcedure.h"
 #include "LoginSettings.h"
+#include "MessageBox.h"
 #include "ModalScreen.h"
 #include "Session.h"
 #include "Version.h"
@@ -15,6 +17,8 @@
 #include <QApplication>
 #include <QPainter>
 #include <QPixmap>
+
+#include <optional>
 
 namespace {
 
@@ -98,13 +102,28 @@ void frmUserLogin::ChangeConnection() {
         LoadLoginSettings();
 }
 
+// The login procedure with this screen's boxes and message boxes. The busy pointer is on
+// while it works, gives way to the arrow while a message waits for the operator, and is off
+// before the board opens.
 void frmUserLogin::cmdLogin_Click() {
+    std::optional<BusyScope> busy(std::in_place);
     LoginProcedure login(Session::instance(),
-                         {.focusPassword = [this] { ui->txtPassword->setFocus(); },
+                         {.tell =
+                              [this, &busy](const QString& text, const QString& title) {
+                                  busy.reset();
+                                  MessageBox::Show(text, MsgButtons::Ok, MsgIcon::Exclamation,
+                                                   title, this);
+                                  busy.emplace();
+                              },
+                          .beep = [] { Platform::Beep(); },
+                          .focusPassword = [this] { ui->txtPassword->setFocus(); },
                           .emptyPassword = [this] { ui->txtPassword->clear(); },
                           .closeScreen = [this] { close(); },
-                          .showBoard = [this] { emit LoginSucceeded(); }},
-                         this);
+                          .showBoard =
+                              [this, &busy] {
+                                  busy.reset();
+                                  emit LoginSucceeded();
+                              }});
     login.Run({ui->txtServer->text(), ui->txtDatabase->text(), ui->txtUserName->text(),
                ui->txtPassword->text(), ui->txtShift->text()});
 }

@@ -2,6 +2,7 @@
 // device as COMn and the test writes what a scanner sends at the other end.
 #include <gtest/gtest.h>
 
+#include "Log.h"
 #include "LoginSettings.h"
 #include "MessageBox.h"
 #include "PseudoScanner.h"
@@ -12,9 +13,11 @@
 #include "Session.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QScopeGuard>
 #include <QWidget>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -85,6 +88,16 @@ protected:
         return id;
     }
 
+    // Whether a line the program's log gained since the test began ends with `entry`.
+    bool LogGained(const QString& entry) const {
+        QFile log(Log::FilePath());
+        if (!log.open(QIODevice::ReadOnly) || !log.seek(m_logStart))
+            return false;
+        const QStringList lines = QString::fromUtf8(log.readAll()).split(u'\n');
+        return std::any_of(lines.cbegin(), lines.cend(),
+                           [&](const QString& line) { return line.endsWith(entry); });
+    }
+
     static QStringList Texts() {
         QStringList texts;
         for (const ShownMessage& m : MessageBox::shown())
@@ -92,6 +105,7 @@ protected:
         return texts;
     }
 
+    const qint64 m_logStart = QFile(Log::FilePath()).size();
     std::unique_ptr<PseudoScanner> m_scanner = std::make_unique<PseudoScanner>(1);
     QWidget m_board;
     ScannerPort& m_port = *new ScannerPort(&m_board);
@@ -200,27 +214,70 @@ TEST_P(ScannerPortTest, TheStationsSettingsOpenThePortOrSayWhyNot) {
         const char* what;
         StationSettings station;
         bool opens;
-        const char* message;  // "Scanner Configuration" box; empty: none
+        const char* message;         // "Scanner Configuration" box; empty: none
+        const char* cause;           // what the log says after the message
+        bool deviceMissing = false;  // the device does not open: said on a second line
     };
     const Case cases[] = {
-        {"a station without a scanner", {"NONE"}, false, ""},
-        {"COM1 at 9600,N,8,1", {}, true, ""},
-        {"com1 in lower case", {"com1"}, true, ""},
-        {"COM1 at 19200,E,7,2", {"COM1", 19200, "E", "7", "2"}, true, ""},
-        {"COM10 addresses no port", {"COM10"}, false, "Error Initializing Scanner Port COM10"},
-        {"COM13 is not COM3", {"COM13"}, false, "Error Initializing Scanner Port COM13"},
-        {"COM0", {"COM0"}, false, "Error Initializing Scanner Port COM0"},
-        {"a port that is no COM port", {"LPT1"}, false, "Error Initializing Scanner Port LPT1"},
-        {"no port at all", {""}, false, "Error Initializing Scanner Port "},
-        {"a port without its device", {"COM2"}, false, "Error Initializing Scanner Port COM2"},
-        {"an unknown parity", {"COM1", 9600, "X"}, false, "Error Initializing Scanner Port COM1"},
-        {"no line speed", {"COM1", 0}, false, "Error Initializing Scanner Port COM1"},
-        {"nine data bits", {"COM1", 9600, "N", "9"}, false, "Error Initializing Scanner Port COM1"},
+        {"a station without a scanner", {"NONE"}, false, "", ""},
+        {"COM1 at 9600,N,8,1", {}, true, "", ""},
+        {"com1 in lower case", {"com1"}, true, "", ""},
+        {"COM1 at 19200,E,7,2", {"COM1", 19200, "E", "7", "2"}, true, "", ""},
+        {"COM10 addresses no port",
+         {"COM10"},
+         false,
+         "Error Initializing Scanner Port COM10",
+         "not one of COM1 to COM9"},
+        {"COM13 is not COM3",
+         {"COM13"},
+         false,
+         "Error Initializing Scanner Port COM13",
+         "not one of COM1 to COM9"},
+        {"COM0",
+         {"COM0"},
+         false,
+         "Error Initializing Scanner Port COM0",
+         "not one of COM1 to COM9"},
+        {"a port that is no COM port",
+         {"LPT1"},
+         false,
+         "Error Initializing Scanner Port LPT1",
+         "not one of COM1 to COM9"},
+        {"no port at all",
+         {""},
+         false,
+         "Error Initializing Scanner Port ",
+         "not one of COM1 to COM9"},
+        {"a port without its device",
+         {"COM2"},
+         false,
+         "Error Initializing Scanner Port COM2",
+         "",
+         true},
+        {"an unknown parity",
+         {"COM1", 9600, "X"},
+         false,
+         "Error Initializing Scanner Port COM1",
+         "line settings 9600,X,8,1 are not valid"},
+        {"no line speed",
+         {"COM1", 0},
+         false,
+         "Error Initializing Scanner Port COM1",
+         "line settings 0,N,8,1 are not valid"},
+        {"nine data bits",
+         {"COM1", 9600, "N", "9"},
+         false,
+         "Error Initializing Scanner Port COM1",
+         "line settings 9600,N,9,1 are not valid"},
         {"three stop bits",
          {"COM1", 9600, "N", "8", "3"},
          false,
-         "Error Initializing Scanner Port COM1"},
+         "Error Initializing Scanner Port COM1",
+         "line settings 9600,N,8,3 are not valid"},
     };
+    // Port 2 of the pattern leads nowhere: the device, and the system's words for it.
+    const QString missingDevice = QStringLiteral("Device %1: No such file or directory")
+                                      .arg(ScannerPort::DeviceFor(m_scanner->Pattern(), 2));
     Receiver screen("frmA");
     for (const Case& c : cases) {
         MessageBox::clearShown();
@@ -229,10 +286,16 @@ TEST_P(ScannerPortTest, TheStationsSettingsOpenThePortOrSayWhyNot) {
         EXPECT_EQ(m_port.IsOpen(), c.opens) << c.what;
         EXPECT_EQ(m_scanner->OpenedAsPort(), c.opens) << c.what;
         if (*c.message) {
+            const QString message = QString::fromLatin1(c.message);
+            const QString cause = c.deviceMissing ? missingDevice : QString::fromLatin1(c.cause);
             ASSERT_EQ(MessageBox::shown().size(), 1) << c.what;
-            EXPECT_EQ(LastMessage().text, QString::fromLatin1(c.message)) << c.what;
+            EXPECT_EQ(LastMessage().text,
+                      c.deviceMissing ? message + QStringLiteral("\r\n") + cause : message)
+                << c.what;
             EXPECT_EQ(LastMessage().title, "Scanner Configuration") << c.what;
             EXPECT_EQ(LastMessage().icon, MsgIcon::Exclamation) << c.what;
+            EXPECT_TRUE(LogGained(QStringLiteral(" Scanner: %1: %2").arg(message, cause)))
+                << c.what;
         } else {
             EXPECT_TRUE(MessageBox::shown().isEmpty()) << c.what;
         }

@@ -162,6 +162,11 @@ TEST(FileDialogSeam, TheNextFileNameIsUsedOnce) {
               QStringLiteral("/labels/case 'A'.btw"));
     FileDialog::setNextFileName(QString());  // a cancelled dialog
     EXPECT_EQ(FileDialog::GetOpenFileName(nullptr, QString(), QString(), QString()), QString());
+    // The same next name answers a save dialog ("Save As").
+    FileDialog::setNextFileName(QStringLiteral("/labels/case B.btw"));
+    EXPECT_EQ(
+        FileDialog::GetSaveFileName(nullptr, QString(), QStringLiteral("Untitled.btw"), QString()),
+        QStringLiteral("/labels/case B.btw"));
     FileDialog::setNextFileName(QStringLiteral("x"));
     FileDialog::clearNextFileName();
     // (no next name now: a real dialog would open, which a test never does)

@@ -1,4 +1,5 @@
 #include "DesignerTestSupport.h"
+#include "FileDialog.h"
 #include "LabelCanvas.h"
 #include "LabelData.h"
 #include "LabelFormat.h"
@@ -11,7 +12,6 @@
 #include "Printers.h"
 #include "PrintingTestSupport.h"
 #include "QuitOnTerminate.h"
-#include "SaveFileDialog.h"
 #include "ScreenTest.h"
 #include "frmLabelDesigner.h"
 
@@ -20,7 +20,9 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QDoubleSpinBox>
+#include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -65,7 +67,6 @@ protected:
         Printers::setTestPrinters({kPdfEntry}, kPdfEntry);
     }
     void TearDown() override {
-        SaveFileDialog::clearNextFileName();
         DemoPlantScreenTest::TearDown();
         m_pdfFolderEnv.reset();
         m_dataSource.reset();
@@ -600,13 +601,40 @@ TEST_P(DesignerClosing, ANewLabelIsSavedWhereItWasNamedAndSaveAsMovesOn) {
     Trigger("actSave");
     EXPECT_EQ(LoadLabelFormat(file).elements.size(), 1);
 
-    SaveFileDialog::setNextFileName(m_folder.filePath(QStringLiteral("Grade A2")));
+    FileDialog::setNextFileName(m_folder.filePath(QStringLiteral("Grade A2")));
     Trigger("actAddBox");
     Trigger("actSaveAs");
     EXPECT_EQ(designer.Document().path(), m_folder.filePath(QStringLiteral("Grade A2.btw")));
     EXPECT_EQ(LoadLabelFormat(designer.Document().path()).elements.size(), 2);
     EXPECT_EQ(LoadLabelFormat(file).elements.size(), 1);
     EXPECT_TRUE(designer.windowTitle().startsWith(QStringLiteral("Grade A2.btw")));
+}
+
+// A format that cannot be written is told, and nothing is lost: the label keeps its changes
+// and its file, and a close whose save failed leaves the window open.
+TEST_P(DesignerClosing, AFormatThatCannotBeSavedIsToldAndKept) {
+    const QString file = Copy(QStringLiteral("StandardCase.btw"));
+    auto& designer = Designer(file);
+    Trigger("actAddBox");
+    FileDialog::setNextFileName(m_folder.filePath(QStringLiteral("no such folder/A.btw")));
+    Trigger("actSaveAs");
+    EXPECT_TRUE(LastMessage().text.startsWith("The Label Format Could Not Be Saved!\n\n"))
+        << LastMessage().text.toStdString();
+    EXPECT_EQ(LastMessage().title, "Label Designer");
+    EXPECT_EQ(LastMessage().icon, MsgIcon::Exclamation);
+    EXPECT_EQ(designer.Document().path(), file);
+    EXPECT_TRUE(designer.Document().IsModified());
+
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QDir().mkdir(file));  // a folder where the file was
+    MessageBox::clearShown();
+    AnswerNext(MsgAnswer::Yes);
+    designer.close();
+    ASSERT_EQ(MessageBox::shown().size(), 2);
+    EXPECT_TRUE(LastMessage().text.startsWith("The Label Format Could Not Be Saved!\n\n"))
+        << LastMessage().text.toStdString();
+    EXPECT_TRUE(designer.isVisible());
+    EXPECT_TRUE(designer.Document().IsModified());
 }
 
 // --- Test labels -----------------------------------------------------------------------------

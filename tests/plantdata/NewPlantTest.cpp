@@ -112,7 +112,7 @@ protected:
         return service;
     }
 
-    bool ConnectRecordLibrary() const {
+    ConnectOutcome ConnectRecordLibrary() const {
         if (m_server) {
             return Database::Connect(m_server->Server(), m_server->Name(), m_server->AdminRole(),
                                      m_server->AdminPassword());
@@ -163,7 +163,8 @@ TEST_P(NewPlant, AnEmptyDatabaseTakesThePlantsFilesAndPrintsALabelOfItsOwnGrade)
         << r.out.toStdString();
 
     // The run that prints the grade: this test's own, until runs are imported too.
-    ASSERT_TRUE(ConnectRecordLibrary()) << Database::LastServerError().toStdString();
+    const ConnectOutcome connected = ConnectRecordLibrary();
+    ASSERT_TRUE(connected.IsOpen()) << connected.Reason().toStdString();
     Grade grade;
     ASSERT_TRUE(
         grade.LoadWhere(QStringLiteral("GradeCode = ") + SqlText(QStringLiteral("mkt-a1f-26"))));
@@ -203,7 +204,7 @@ TEST_P(NewPlant, AnEmptyDatabaseTakesThePlantsFilesAndPrintsALabelOfItsOwnGrade)
                                              grade.PrizedCompanyCode(), grade.GrowingYear(),
                                              QString::number(start), QString::number(start + 1)),
                          2);
-    const LabelJobResult result = RunLabelJob(job, nullptr);
+    const LabelJobResult result = RunLabelJob(job);
     ASSERT_TRUE(result.printed) << result.reason.toStdString();
 
     const QStringList pdfs = FilesIn(out.path());

@@ -12,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QWidget>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -147,11 +146,9 @@ protected:
 
 TEST_F(LabelJobEndings, APrintedJobIsReportedPrinted) {
     const ScopedEnv pdfFolder("QUILLON_PDF_DIR", m_pdfFolder.path());
-    QWidget screen;
-    screen.show();
     const int busyBefore = BusyCount();
 
-    const LabelJobResult result = RunLabelJob(Job(m_format), &screen);
+    const LabelJobResult result = RunLabelJob(Job(m_format));
 
     EXPECT_TRUE(result.printed) << result.reason.toStdString();
     EXPECT_TRUE(result.reason.isEmpty());
@@ -172,7 +169,7 @@ TEST_F(LabelJobEndings, AFailedJobCarriesTheDispatchersOwnLine) {
         const ToolRun direct = RunQuillon(BuildLabelJobOptions(job));
         ASSERT_NE(direct.exitCode, 0);
 
-        const LabelJobResult result = RunLabelJob(job, nullptr);
+        const LabelJobResult result = RunLabelJob(job);
 
         EXPECT_FALSE(result.printed);
         EXPECT_EQ(result.reason, direct.err.trimmed());
@@ -182,12 +179,10 @@ TEST_F(LabelJobEndings, AFailedJobCarriesTheDispatchersOwnLine) {
 }
 
 TEST_F(LabelJobEndings, ADispatcherThatCannotStartIsNamedWithTheReason) {
-    QWidget screen;
-    screen.show();
     const int busyBefore = BusyCount();
     const QString missing = m_files.filePath(QStringLiteral("bin/Quillon"));
 
-    const LabelJobResult result = RunLabelJob(Job(m_format), &screen, missing);
+    const LabelJobResult result = RunLabelJob(Job(m_format), missing);
 
     EXPECT_FALSE(result.printed);
     EXPECT_EQ(result.reason, QStringLiteral("the label program could not be started: ") + missing +
@@ -215,7 +210,7 @@ TEST_F(LabelJobEndings, ADispatcherThatDoesNotFinishInTimeIsStopped) {
                         .arg(marker);
         job.TimeoutMs = c.timeoutMs;
 
-        const LabelJobResult result = RunLabelJob(job, nullptr);
+        const LabelJobResult result = RunLabelJob(job);
 
         EXPECT_FALSE(result.printed);
         EXPECT_EQ(result.reason, QStringLiteral("the label program did not finish within %1 and "

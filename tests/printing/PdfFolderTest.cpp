@@ -179,7 +179,7 @@ protected:
 TEST_F(PdfFolderJobs, AJobForThePdfEntryIsWrittenIntoTheConfiguredFolder) {
     const ScopedQuillonConf conf(ScopedQuillonConf::PdfFolderSetting(m_pdfFolder.path()));
 
-    const LabelJobResult result = RunLabelJob(Job(PdfFolder::EntryName()), nullptr);
+    const LabelJobResult result = RunLabelJob(Job(PdfFolder::EntryName()));
 
     EXPECT_TRUE(result.printed) << result.reason.toStdString();
     const QStringList files = FilesIn(m_pdfFolder.path());
@@ -190,7 +190,7 @@ TEST_F(PdfFolderJobs, AJobForThePdfEntryIsWrittenIntoTheConfiguredFolder) {
 TEST_F(PdfFolderJobs, AJobForThePdfEntryWithoutAFolderDoesNotPrint) {
     const ScopedQuillonConf none("");
 
-    const LabelJobResult result = RunLabelJob(Job(PdfFolder::EntryName()), nullptr);
+    const LabelJobResult result = RunLabelJob(Job(PdfFolder::EntryName()));
 
     EXPECT_FALSE(result.printed);
     EXPECT_EQ(result.reason,
@@ -210,7 +210,7 @@ TEST_F(PdfFolderJobs, AJobForARealPrinterPrintsThereThoughAFolderIsConfigured) {
     const ScopedQuillonConf conf(ScopedQuillonConf::PdfFolderSetting(m_pdfFolder.path()));
     const QStringList before = QDir(out).entryList({QStringLiteral("*.pdf")}, QDir::Files);
 
-    const LabelJobResult result = RunLabelJob(Job(queue), nullptr);
+    const LabelJobResult result = RunLabelJob(Job(queue));
 
     EXPECT_TRUE(result.printed) << result.reason.toStdString();
     EXPECT_TRUE(FilesIn(m_pdfFolder.path()).isEmpty());
@@ -279,8 +279,7 @@ TEST(DemoPlantPdfFolder, TheDemosLabelsPrintIntoItsPdfFolder) {
     QSqlDatabase::removeDatabase(QStringLiteral("demo-pdf-folder"));
 
     const LabelJobResult result = RunLabelJob(
-        MakeStemListJob(labelFolder, dataSource, PdfFolder::EntryName(), BuildStemGradeQuery(run)),
-        nullptr);
+        MakeStemListJob(labelFolder, dataSource, PdfFolder::EntryName(), BuildStemGradeQuery(run)));
 
     EXPECT_TRUE(result.printed) << result.reason.toStdString();
     const QString folder = Database::LocalDataFolder() + QStringLiteral("/labels-out");

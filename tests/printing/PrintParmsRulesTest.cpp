@@ -78,6 +78,36 @@ TEST(PrintParmsRules, WholeNumbersAreDigitsWithBlanksAroundThem) {
         EXPECT_EQ(WholeNumber(QString::fromUtf8(c.text)), c.number) << c.text;
 }
 
+TEST(PrintParmsRules, CopiesAreAWholeNumberFrom1To999) {
+    const std::optional<QString> invalid =
+        QStringLiteral("Please Specify A Valid Number Of Copies!");
+    const std::optional<QString> tooMany =
+        QStringLiteral("Copies Must Be A Whole Number From 1 To 999!");
+    const struct {
+        const char* text;
+        std::optional<QString> refusal;
+    } cases[] = {
+        {"1", std::nullopt},
+        {" 007 ", std::nullopt},
+        {"999", std::nullopt},
+        {"", invalid},
+        {"   ", invalid},
+        {"0", invalid},
+        {"000", invalid},
+        {"-1", invalid},
+        {"2.5", invalid},
+        {"%2", invalid},
+        {"1e3", invalid},
+        {"\xd9\xa1", invalid},  // an Arabic-Indic digit
+        {"1000", tooMany},
+        {"0001000", tooMany},
+        {"2147483648", tooMany},  // beyond the 32-bit range, still a whole number
+        {"99999999999999999999", tooMany},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CopiesRefusal(QString::fromUtf8(c.text)), c.refusal) << c.text;
+}
+
 TEST(PrintParmsRules, StageCasesInRunModeUnlessInformationIsMissing) {
     EXPECT_TRUE(UseStageCases(true, "RL"));
     EXPECT_TRUE(UseStageCases(true, "PR"));

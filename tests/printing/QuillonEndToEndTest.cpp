@@ -123,7 +123,7 @@ TEST_P(QuillonEndToEnd, CaseLabelJobPrintsOnePagePerLabelAndCopyWithReadableBarc
     const LabelJob job = CaseLabelJob(QStringLiteral("RBH-803-10"), QStringLiteral("012100"),
                                       QStringLiteral("12104"), QStringLiteral("2"));
     EXPECT_TRUE(job.FormatFile.endsWith(QStringLiteral("/RbhCase.btw")));
-    const LabelJobResult result = RunLabelJob(job, nullptr);
+    const LabelJobResult result = RunLabelJob(job);
     EXPECT_TRUE(result.printed) << result.reason.toStdString();
 
     const QString pdf = OnlyPdf();

@@ -168,7 +168,7 @@ TEST_F(QuillonLimits, TolvaneWaitsLongerForMoreLabelsAndThenSaysSo) {
         QStringLiteral("with recursive r(n) as (select 1 union all select n + 1 from r) "
                        "select count(*) as n from r"));
     job.TimeoutMs = 1000;
-    const LabelJobResult result = RunLabelJob(job, nullptr);
+    const LabelJobResult result = RunLabelJob(job);
     EXPECT_FALSE(result.printed);
     EXPECT_EQ(result.reason,
               QStringLiteral("the label program did not finish within 1 second and was stopped"));
@@ -267,7 +267,7 @@ TEST_F(QuillonLimits, MessagesSayWhatWentWrongInOneShortLine) {
     LabelJob job = MakeCaseLabelJob(
         QStringLiteral("/l/A.btw"), QStringLiteral("1"), m_db.Name(), QStringLiteral("P"),
         QStringLiteral("select '") + QString(200000, u'x') + QStringLiteral("' as n"));
-    const LabelJobResult result = RunLabelJob(job, nullptr);
+    const LabelJobResult result = RunLabelJob(job);
     EXPECT_FALSE(result.printed);
     EXPECT_TRUE(result.reason.endsWith(QStringLiteral(": Argument list too long")))
         << result.reason.toStdString();

@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QWidget>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -122,8 +121,6 @@ TEST(ShellAndWait, TheOptionTextIsOneArgumentThatNoShellReads) {
 }
 
 TEST(RunLabelJob, StartsTheDispatcherWithTheOptionTextAndComesBack) {
-    QWidget screen;
-    screen.show();
     const LabelJob job =
         MakeCaseLabelJob("/nowhere/Case.btw", "1", "/nowhere/plant.db", "P ] 1", "select 1");
     ProcessRunner::clearStarted();
@@ -131,7 +128,7 @@ TEST(RunLabelJob, StartsTheDispatcherWithTheOptionTextAndComesBack) {
 
     // The dispatcher runs and fails on the missing format: the job has not printed, and
     // says why in the dispatcher's own words.
-    const LabelJobResult result = RunLabelJob(job, &screen);
+    const LabelJobResult result = RunLabelJob(job);
     EXPECT_FALSE(result.printed);
     EXPECT_TRUE(result.reason.startsWith(QStringLiteral("Quillon: ")))
         << result.reason.toStdString();

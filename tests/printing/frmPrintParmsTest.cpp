@@ -844,11 +844,11 @@ TEST_P(PrintParmsPrinting, RefusedEntriesCreateAndPrintNothing) {
          "txtStartCase"},
         {"999999", "2", "2", "Case Numbers Stop At 999999, Please Print Fewer Labels!",
          "txtHowMany"},
-        {"5021", "5", "0", "Copies Must Be A Whole Number From 1 To 999!", "txtCopies"},
+        {"5021", "5", "0", "Please Specify A Valid Number Of Copies!", "txtCopies"},
         {"5021", "5", "1000", "Copies Must Be A Whole Number From 1 To 999!", "txtCopies"},
         {"5021", "5", "99999", "Copies Must Be A Whole Number From 1 To 999!", "txtCopies"},
-        {"5021", "5", "2.5", "Copies Must Be A Whole Number From 1 To 999!", "txtCopies"},
-        {"5021", "5", "%2", "Copies Must Be A Whole Number From 1 To 999!", "txtCopies"},
+        {"5021", "5", "2.5", "Please Specify A Valid Number Of Copies!", "txtCopies"},
+        {"5021", "5", "%2", "Please Specify A Valid Number Of Copies!", "txtCopies"},
     };
     const int before = AllCases();
     for (const auto& c : cases) {

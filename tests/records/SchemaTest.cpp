@@ -100,12 +100,14 @@ TEST_P(SchemaTest, OnAServerOnlyTheOwnerOfTheTablesUpgradesAnOlderDatabase) {
     db->AddLogin(login, QStringLiteral("pw"));
     const bool operatorMayUpgrade = GetParam() == TestEngine::Sqlite;
 
-    EXPECT_EQ(db->ConnectAs(login, QStringLiteral("pw")), operatorMayUpgrade);
+    const ConnectOutcome opened =
+        Database::Connect(db->Server(), db->Name(), login, QStringLiteral("pw"));
+    EXPECT_EQ(opened.IsOpen(), operatorMayUpgrade);
     EXPECT_EQ(Database::IsConnected(), operatorMayUpgrade);
     EXPECT_EQ(Version(), operatorMayUpgrade ? Schema::LatestVersion() : 1);
     if (!operatorMayUpgrade) {
-        EXPECT_TRUE(Database::LastServerError().contains(QStringLiteral("tolvane-admin create")))
-            << Database::LastServerError().toStdString();
+        EXPECT_TRUE(opened.Reason().contains(QStringLiteral("tolvane-admin create")))
+            << opened.Reason().toStdString();
         ASSERT_TRUE(db->ConnectAsAdmin());
         EXPECT_EQ(Version(), Schema::LatestVersion());
         EXPECT_TRUE(db->ConnectAs(login, QStringLiteral("pw")));
@@ -125,8 +127,9 @@ TEST_P(SchemaTest, AnOperatorWorksOnAServerDatabaseThatLacksOnlyVersionsForTheEm
     const QString login = UniqueLogin("behind_op_");
     db->AddLogin(login, QStringLiteral("pw"));
 
-    EXPECT_TRUE(db->ConnectAs(login, QStringLiteral("pw")))
-        << Database::LastServerError().toStdString();
+    const ConnectOutcome opened =
+        Database::Connect(db->Server(), db->Name(), login, QStringLiteral("pw"));
+    EXPECT_TRUE(opened) << opened.Reason().toStdString();
     EXPECT_EQ(Version(), previous);
     ASSERT_TRUE(db->ConnectAsAdmin());
     EXPECT_EQ(Version(), Schema::LatestVersion());

@@ -15,15 +15,13 @@
 #include <QPushButton>
 #include <QTest>
 
-#include <functional>
-
 namespace {
 
 // Companies of every kind, of none, a deleted one, and codes with a quote and a wildcard.
 class CompanyLookupTest : public ScreenTest {
 protected:
     void Arrange() override {
-        m_fwk = AddCompany("FWK", "Ferrowick Leaf", "Y", "N", "N");
+        AddCompany("FWK", "Ferrowick Leaf", "Y", "N", "N");
         AddCompany("RBH", "Rothbury Hall", "N", "Y", "N");
         AddCompany("ALG", "Allgrove Growers", "N", "N", "Y");
         m_oneill = AddCompany("O'N", "O'Neill & Daughters", "N", "Y", "Y");
@@ -55,7 +53,6 @@ protected:
         Click("cmdFind");
     }
 
-    int m_fwk = 0;
     int m_oneill = 0;
 };
 
@@ -102,47 +99,6 @@ TEST_P(CompanyLookupScreen, FindIsTheDefaultInTheCriteriaAndOkOnceARowIsClicked)
     Find<QLineEdit>("txtCompanyName")->setFocus(Qt::TabFocusReason);
     EXPECT_TRUE(Button("cmdFind")->isDefault());
     EXPECT_EQ(Find<QLineEdit>("txtCompanyName")->selectedText().size(), 6);  // blanks to type over
-}
-
-TEST_P(CompanyLookupScreen, OkDoubleClickAndCancelAnswer) {
-    frmCompanyLookup* lookup = &Lookup();
-    Search("");
-    ClickRow(Companies(), 1);
-    Click("cmdOk");
-    EXPECT_FALSE(lookup->isVisible());
-    EXPECT_EQ(Answer().Result, kResultConfirmed);
-    EXPECT_EQ(Answer().ResultId, m_fwk);
-
-    lookup = &Lookup();
-    Search("o'");
-    DoubleClickRow(Companies(), 0);
-    EXPECT_FALSE(lookup->isVisible());
-    EXPECT_EQ(Answer().ResultId, m_oneill);
-
-    // OK with the row unselected again (Ctrl+click) answers -1.
-    Lookup();
-    Search("");
-    QTest::mouseClick(Companies()->viewport(), Qt::LeftButton, Qt::ControlModifier,
-                      Companies()->visualItemRect(Companies()->topLevelItem(0)).center());
-    ASSERT_EQ(Companies()->SelectedCount(), 0);
-    ASSERT_TRUE(Button("cmdOk")->isEnabled());
-    Click("cmdOk");
-    EXPECT_EQ(Answer().Result, kResultConfirmed);
-    EXPECT_EQ(Answer().ResultId, -1);
-
-    const std::function<void()> cancels[] = {
-        [] { Click("cmdCancel"); },
-        [] { QTest::keyClick(Opened<frmCompanyLookup>(), Qt::Key_Escape); },
-        [] { Opened<frmCompanyLookup>()->close(); },
-    };
-    for (const auto& cancel : cancels) {
-        lookup = &Lookup();
-        Search("");
-        cancel();
-        EXPECT_FALSE(lookup->isVisible());
-        EXPECT_EQ(Answer().Result, kResultCancelled);
-        EXPECT_EQ(Answer().ResultId, 0);
-    }
 }
 
 INSTANTIATE_ON_SQLITE(CompanyLookupScreen);

@@ -44,7 +44,7 @@ protected:
         AddLocation("WH1", "Main Warehouse", 2);
         m_b1a = AddGrade("B1A", "Lemon leaf", m_leaf, m_rbh, m_elg, 2011, "Y");
         AddGrade("B10", "Orange strip", m_strip, m_jti, m_brt, 2011, "N");
-        m_ab1 = AddGrade("AB1", "Leaf B1 tips", m_leaf, m_jti, m_elg, 2011, "Y");
+        AddGrade("AB1", "Leaf B1 tips", m_leaf, m_jti, m_elg, 2011, "Y");
         AddGrade("B1B", "Lemon leaf", m_leaf, m_rbh, m_elg, 2010, "Y");
         AddGrade("C2", "Cutters", m_leaf, m_rbh, 0, 2009, "N");
         AddGrade("O'B1", "O'Brien's lemon", m_leaf, m_rbh, m_brt, 2011, "Y");
@@ -95,7 +95,7 @@ protected:
     static QString Found() { return Find<QLabel>("lblFound")->text(); }
 
     int m_leaf = 0, m_strip = 0, m_rbh = 0, m_jti = 0, m_elg = 0, m_brt = 0;
-    int m_b1a = 0, m_ab1 = 0;
+    int m_b1a = 0;
 };
 
 // --- The screen itself (the engine does not matter) ----------------------------------
@@ -234,48 +234,6 @@ TEST_P(GradeLookupScreen, OpenedWithParametersFixesTheCompanySearchesAtOnceAndTe
     Click("cmdFind");
     EXPECT_EQ(Codes(), QStringList({"AB1", "B10"}));
     EXPECT_TRUE(MessageBox::shown().isEmpty());
-}
-
-TEST_P(GradeLookupScreen, OkDoubleClickCancelEscapeAndTheCloseControlAnswer) {
-    frmGradeLookup* lookup = &Lookup();
-    Click("cmdFind");
-    ClickRow(Grades(), 0);
-    EXPECT_TRUE(Button("cmdOk")->isEnabled());
-    EXPECT_TRUE(Button("cmdOk")->isDefault());
-    Click("cmdOk");
-    EXPECT_FALSE(lookup->isVisible());
-    EXPECT_EQ(Answer().Result, kResultConfirmed);
-    EXPECT_EQ(Answer().ResultId, m_ab1);
-
-    lookup = &Lookup();
-    Click("cmdFind");
-    DoubleClickRow(Grades(), 2);
-    EXPECT_FALSE(lookup->isVisible());
-    EXPECT_EQ(Answer().ResultId, m_b1a);
-
-    // A row unselected again (Ctrl+click) leaves OK disabled: OK always answers a grade.
-    Lookup();
-    Click("cmdFind");
-    QTest::mouseClick(Grades()->viewport(), Qt::LeftButton, Qt::ControlModifier,
-                      Grades()->visualItemRect(Grades()->topLevelItem(0)).center());
-    EXPECT_EQ(Grades()->SelectedCount(), 0);
-    EXPECT_FALSE(Button("cmdOk")->isEnabled());
-
-    // Whatever the opener left in entry 0, cancelling leaves a cleared record.
-    ScreenParms parms;
-    parms.Text1 = "B1";
-    const std::function<void()> cancels[] = {
-        [] { Click("cmdCancel"); },
-        [] { QTest::keyClick(Opened<frmGradeLookup>(), Qt::Key_Escape); },
-        [] { Opened<frmGradeLookup>()->close(); },
-    };
-    for (const auto& cancel : cancels) {
-        lookup = &Lookup(parms);
-        EXPECT_TRUE(QTest::qWaitFor([] { return Grades()->RowCount() == 2; }));
-        cancel();
-        EXPECT_FALSE(lookup->isVisible());
-        EXPECT_EQ(Answer(), ScreenParms());
-    }
 }
 
 TEST_P(GradeLookupScreen, AYearThatIsNotDigitsOnlyIsRefusedAndNothingIsSearched) {

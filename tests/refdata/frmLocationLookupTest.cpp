@@ -8,15 +8,11 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTest>
-
-#include <functional>
 
 namespace {
 
@@ -37,7 +33,7 @@ protected:
         AddLocation({"BRT", 1, m_fwk, "", "Brantford", "ON", ""});
         AddLocation({"WH1", 2, m_fwk, "1 Leaf Road", "Delhi", "ON", "N4B 2W9"});
         AddLocation({"OXF", 1, m_alg, "", "Woodstock", "ON", "", "Y"});
-        m_quote = AddLocation({"E'X", 1, m_alg, "", "O'Leary", "PE", "C0B 1V0"});
+        AddLocation({"E'X", 1, m_alg, "", "O'Leary", "PE", "C0B 1V0"});
     }
     int AddType(const QString& description, int sortSequence) const {
         return db->Insert("locationtype", "LocationTypeId", "Description, SortSequence",
@@ -69,7 +65,7 @@ protected:
     static QComboBox* Types() { return Find<QComboBox>("cboLocationTypeId"); }
     static QCheckBox* CompanyOnly() { return Find<QCheckBox>("chkShowCompanyOnly"); }
 
-    int m_growing = 0, m_alg = 0, m_fwk = 0, m_elg = 0, m_quote = 0;
+    int m_growing = 0, m_alg = 0, m_fwk = 0, m_elg = 0;
 };
 
 class LocationLookupScreen : public LocationLookupTest {};
@@ -106,49 +102,6 @@ TEST_P(LocationLookupScreen, ControlsCarryTheirCaptionsLimitsAndInitialState) {
     for (int c = 0; c < Locations()->ColumnCount(); ++c)
         headings << Locations()->headerItem()->text(c);
     EXPECT_EQ(headings, QStringList({"Code", "Type", "Location", "Company Name"}));
-}
-
-TEST_P(LocationLookupScreen, ARowClickedEnablesOkWhichAnswersTheRowOrMinusOne) {
-    frmLocationLookup* lookup = &Lookup();
-    Click("cmdFind");
-    EXPECT_EQ(Locations()->SelectedIndex(), 0);
-    EXPECT_EQ(QApplication::focusWidget(), Locations());
-    EXPECT_FALSE(Button("cmdOk")->isEnabled());  // until a row is clicked
-    ClickRow(Locations(), 2);
-    EXPECT_TRUE(Button("cmdOk")->isEnabled());
-    EXPECT_TRUE(Button("cmdOk")->isDefault());
-    Click("cmdOk");
-    EXPECT_FALSE(lookup->isVisible());
-    EXPECT_EQ(Answer().Result, kResultConfirmed);
-    EXPECT_EQ(Answer().ResultId, m_elg);
-
-    lookup = &Lookup();
-    Click("cmdFind");
-    DoubleClickRow(Locations(), 1);
-    EXPECT_FALSE(lookup->isVisible());
-    EXPECT_EQ(Answer().ResultId, m_quote);
-
-    Lookup();
-    Click("cmdFind");
-    QTest::mouseClick(Locations()->viewport(), Qt::LeftButton, Qt::ControlModifier,
-                      Locations()->visualItemRect(Locations()->topLevelItem(0)).center());
-    ASSERT_EQ(Locations()->SelectedCount(), 0);
-    Click("cmdOk");
-    EXPECT_EQ(Answer().Result, kResultConfirmed);
-    EXPECT_EQ(Answer().ResultId, -1);
-
-    const std::function<void()> cancels[] = {
-        [] { Click("cmdCancel"); },
-        [] { QTest::keyClick(Opened<frmLocationLookup>(), Qt::Key_Escape); },
-        [] { Opened<frmLocationLookup>()->close(); },
-    };
-    for (const auto& cancel : cancels) {
-        lookup = &Lookup();
-        cancel();
-        EXPECT_FALSE(lookup->isVisible());
-        EXPECT_EQ(Answer().Result, kResultCancelled);
-        EXPECT_EQ(Answer().ResultId, 0);
-    }
 }
 
 INSTANTIATE_ON_SQLITE(LocationLookupScreen);

@@ -142,10 +142,9 @@ protected:
         const QString query =
             BuildCaseLabelQuery(m_grade, QStringLiteral("803"), QStringLiteral("RBH"), 2010,
                                 QString::number(first), QString::number(first + howMany - 1));
-        return RunLabelJob(
-            MakeCaseLabelJob(format, QStringLiteral("1"), Session::instance().LabelDataSource,
-                             PdfFolder::EntryName(), query),
-            nullptr);
+        return RunLabelJob(MakeCaseLabelJob(format, QStringLiteral("1"),
+                                            Session::instance().LabelDataSource,
+                                            PdfFolder::EntryName(), query));
     }
 
     QStringList Pdfs() const {

@@ -3,14 +3,11 @@
 #include "Beep.h"
 #include "CRegAPI.h"
 #include "DemoPlant.h"
-#include "FileDialog.h"
 #include "FormServices.h"
 #include "LoginProcedure.h"
 #include "LoginSettings.h"
 #include "MultiColumnList.h"
-#include "Platform.h"
-#include "Printers.h"
-#include "ProcessRunner.h"
+#include "SeamRegistry.h"
 #include "Session.h"
 #include "User.h"
 
@@ -32,17 +29,7 @@ std::unique_ptr<QWidget>& Screen() {
 }  // namespace
 
 void ResetScreenState() {
-    MessageBox::setTestMode(false);  // also empties the answer queue and the record
-    ModalRunner::setTestHandler({});
-    FileDialog::clearNextFileName();
-    Printers::clearTestPrinters();
-    Platform::setTestToday(QDate());
-    Platform::setTestOsUserName(std::nullopt);
-    ProcessRunner::clearStarted();
-    while (BusyCount() > 0)
-        EndBusy();
-    ForgetFocusBox();
-    ResetScreenParmsTable();
+    SeamRegistry::ResetAll();
     Session::instance().Reset();
     QDir(QFileInfo(CRegAPI::StoreFilePath()).absolutePath()).removeRecursively();
     ForgetUnsavedSettings();

@@ -20,11 +20,9 @@ class MultiColumnList;
 class User;
 
 // Puts back everything a screen reads from outside itself, as a freshly started program
-// has it: the seams of src/common and src/core (message boxes out of test mode with no
-// answer queued and none recorded, no modal-screen handler, no next file name, the
-// system's printers, the real clock and operating-system user, no process recorded), the
-// busy pointer, the remembered focus box, the screen parameter table, the Session and the
-// local settings file (removed).
+// has it: every seam the program links (SeamRegistry::ResetAll: each seam registered its
+// own reset), then the Session and the local settings file (removed), which are the
+// program's own state rather than seams.
 void ResetScreenState();
 
 // A screen test: a fresh database on the engine of the parameter (EngineTest; instantiate

@@ -3,7 +3,9 @@
 #include "Beep.h"
 #include "CRegAPI.h"
 #include "DemoPlant.h"
+#include "FileDialog.h"
 #include "FormServices.h"
+#include "LabelDesignerLauncher.h"
 #include "LoginSettings.h"
 #include "MultiColumnList.h"
 #include "Permissions.h"
@@ -16,10 +18,13 @@
 
 #include <gtest/gtest-spi.h>
 
+#include <QApplication>
 #include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -188,55 +193,132 @@ TEST_P(ScreenFixture, BeepsCountFromTheStartOfTheTest) {
 
 INSTANTIATE_ON_BOTH_ENGINES(ScreenFixture);
 
-// Every seam and every piece of program-wide state, changed, then put back.
-TEST(ResetScreenState, PutsEverySeamBack) {
-    MessageBox::setTestMode(true);
-    MessageBox::Show(QStringLiteral("left over"));
-    bool handled = false;
-    ModalRunner::setTestHandler([&handled](QDialog& dialog) {
-        handled = true;
-        dialog.reject();
+// --- Every seam put back ----------------------------------------------------------------
+
+// The real file dialog (a widget dialog, whatever the platform offers), closed as soon as it
+// is up: what a cancelled dialog answers.
+QString RealSaveDialogAnswer() {
+    const bool nativeRefused = QCoreApplication::testAttribute(Qt::AA_DontUseNativeDialogs);
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, true);
+    const auto asBefore = qScopeGuard([nativeRefused] {
+        QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, nativeRefused);
     });
-    Printers::setTestPrinters({QStringLiteral("Zebra")}, QStringLiteral("Zebra"));
-    const QStringList realPrinters = [] {
-        Printers::clearTestPrinters();
-        return Printers::Names();
-    }();
-    Printers::setTestPrinters({QStringLiteral("Zebra")}, QStringLiteral("Zebra"));
-    Platform::setTestToday(QDate(2004, 3, 5));
-    Platform::setTestOsUserName(QStringLiteral("pack1-test"));
-    ProcessRunner::StartAndWait(QStringLiteral("true"), {}, 10000);
-    BeginBusy();
-    BeginBusy();
-    QLineEdit box;
-    SelectAllOnFocus(&box);
-    ScreenParms parms;
-    parms.Id1 = 7;
-    PutScreenParms(parms, 2);
-    Session::instance().StationCode = QStringLiteral("PACK1");
-    Session::instance().ReplaceUser();
-    SaveSettingText(QStringLiteral("LastUser"), QStringLiteral("alice"));
-    ASSERT_TRUE(QFile::exists(CRegAPI::StoreFilePath()));
-
-    ResetScreenState();
-
-    EXPECT_TRUE(MessageBox::shown().isEmpty());
-    QDialog dialog;
-    QTimer::singleShot(0, &dialog, &QDialog::reject);
-    EXPECT_EQ(ModalRunner::Exec(dialog), QDialog::Rejected);  // the real exec()
-    EXPECT_FALSE(handled);
-    EXPECT_EQ(Printers::Names(), realPrinters);
-    EXPECT_EQ(Platform::Today(), QDate::currentDate());
-    EXPECT_NE(Platform::RawOsUserName(), QStringLiteral("pack1-test"));
-    EXPECT_TRUE(ProcessRunner::started().isEmpty());
-    EXPECT_EQ(BusyCount(), 0);
-    EXPECT_EQ(RememberedFocusBox(), nullptr);
-    GetScreenParms(parms, 2);
-    EXPECT_EQ(parms, ScreenParms());
-    EXPECT_TRUE(Session::instance().StationCode.isEmpty());
-    EXPECT_EQ(Session::instance().CurrentUser(), nullptr);
-    EXPECT_FALSE(QFile::exists(CRegAPI::StoreFilePath()));
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget()))
+            dialog->close();
+    });
+    closer.start(0);
+    return FileDialog::GetSaveFileName(nullptr, QStringLiteral("Save"), QString(), QString());
 }
+
+// What a test leaves behind: every seam and every piece of program-wide state changed.
+class LeftBehind {
+public:
+    void Leave() {
+        MessageBox::setTestMode(true);
+        MessageBox::Show(QStringLiteral("left over"));
+        MessageBox::setNextAnswer(MsgAnswer::No);
+        ModalRunner::setTestHandler([this](QDialog& dialog) {
+            m_modalHandled = true;
+            dialog.reject();
+        });
+        FileDialog::setNextFileName(QStringLiteral("/labels/left over.btw"));
+        Printers::clearTestPrinters();
+        m_realPrinters = Printers::Names();
+        Printers::setTestPrinters({QStringLiteral("Zebra")}, QStringLiteral("Zebra"));
+        Platform::setTestToday(QDate(2004, 3, 5));
+        Platform::setTestOsUserName(QStringLiteral("pack1-test"));
+        Platform::Beep();
+        ProcessRunner::StartAndWait(QStringLiteral("true"), {}, 10000);
+        const auto notStarted =
+            LabelDesignerLauncher::instance().Start(QStringLiteral("\"sleep\" 60"), {});
+        ASSERT_FALSE(notStarted) << notStarted->toStdString();
+        LabelDesignerLauncher::instance().setGraceMs(1);
+        BeginBusy();
+        BeginBusy();
+        SelectAllOnFocus(&m_box);
+        ScreenParms parms;
+        parms.Id1 = 7;
+        PutScreenParms(parms, 2);
+        Session::instance().StationCode = QStringLiteral("PACK1");
+        Session::instance().ReplaceUser();
+        SaveSettingText(QStringLiteral("LastUser"), QStringLiteral("alice"));
+        ASSERT_TRUE(QFile::exists(CRegAPI::StoreFilePath()));
+    }
+
+    // Each as a freshly started program has it.
+    void ExpectPutBack() const {
+        EXPECT_TRUE(MessageBox::shown().isEmpty());
+        QDialog dialog;
+        QTimer::singleShot(0, &dialog, &QDialog::reject);
+        EXPECT_EQ(ModalRunner::Exec(dialog), QDialog::Rejected);  // the real exec()
+        EXPECT_FALSE(m_modalHandled);
+        EXPECT_EQ(RealSaveDialogAnswer().toStdString(), "");
+        EXPECT_EQ(Printers::Names(), m_realPrinters);
+        EXPECT_EQ(Platform::Today(), QDate::currentDate());
+        EXPECT_NE(Platform::RawOsUserName(), QStringLiteral("pack1-test"));
+        EXPECT_EQ(Platform::beepCount(), 0);
+        EXPECT_TRUE(ProcessRunner::started().isEmpty());
+        EXPECT_EQ(LabelDesignerLauncher::instance().RunningProcessId(), 0);
+        EXPECT_EQ(BusyCount(), 0);
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(RememberedFocusBox(), nullptr);
+        ScreenParms parms;
+        GetScreenParms(parms, 2);
+        EXPECT_EQ(parms, ScreenParms());
+        EXPECT_TRUE(Session::instance().StationCode.isEmpty());
+        EXPECT_EQ(Session::instance().CurrentUser(), nullptr);
+        EXPECT_FALSE(QFile::exists(CRegAPI::StoreFilePath()));
+    }
+
+private:
+    bool m_modalHandled = false;
+    QStringList m_realPrinters;
+    QLineEdit m_box;  // the remembered focus box: alive, so only a reset forgets it
+};
+
+TEST(ResetScreenState, PutsEverySeamBack) {
+    LeftBehind left;
+    left.Leave();
+    ResetScreenState();
+    left.ExpectPutBack();
+}
+
+// The fixture of the next test puts back what the test before left, before the test body.
+class AfterATestThatLeftEverySeamSet : public ScreenTest {
+protected:
+    void SetUp() override {
+        m_left.Leave();
+        ScreenTest::SetUp();
+    }
+    LeftBehind m_left;
+};
+
+TEST_P(AfterATestThatLeftEverySeamSet, EverySeamIsBackToItsDefault) {
+    m_left.ExpectPutBack();
+    EXPECT_EQ(Beeps(), 0);
+    // Message boxes are in test mode again, with no answer left queued.
+    EXPECT_EQ(MessageBox::Show(QStringLiteral("Delete?"), MsgButtons::YesNo), MsgAnswer::Yes);
+}
+
+INSTANTIATE_ON_SQLITE(AfterATestThatLeftEverySeamSet);
+
+// A test's own seam values are gone once its fixture is torn down.
+class ATestThatLeavesEverySeamSet : public ScreenTest {
+protected:
+    void TearDown() override {
+        ScreenTest::TearDown();
+        m_left.ExpectPutBack();
+    }
+    LeftBehind m_left;
+};
+
+TEST_P(ATestThatLeavesEverySeamSet, FindsThemPutBackWhenItEnds) {
+    m_left.Leave();
+}
+
+INSTANTIATE_ON_SQLITE(ATestThatLeavesEverySeamSet);
 
 // The demo plant's users, as the demo's logins show them.
 class DemoPlantFixture : public DemoPlantScreenTest {};

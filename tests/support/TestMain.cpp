@@ -1,14 +1,25 @@
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QTemporaryDir>
 
-// Every test binary runs real widgets. Without a display (CI, and test discovery at
-// build time) the offscreen platform is used. Settings and data land in a private
-// temporary home so a test never touches the operator's own files.
+#if TOLVANE_TEST_WIDGETS
+#include <QApplication>
+using TestApplication = QApplication;
+#else
+#include <QCoreApplication>
+using TestApplication = QCoreApplication;
+#endif
+
+// The main of every test program. Built twice: with widgets (tolvane_test_main), for test
+// programs that run real widgets, and without (tolvane_test_main_core), for those that must
+// link no widget library. Without a display (CI, and test discovery at build time) widgets
+// use the offscreen platform. Settings and data land in a private temporary home so a test
+// never touches the operator's own files.
 int main(int argc, char** argv) {
+#if TOLVANE_TEST_WIDGETS
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
     // Where the programs under test (tolvane-admin, Quillon) and the source tree are.
     if (qEnvironmentVariableIsEmpty("TOLVANE_BIN_DIR"))
         qputenv("TOLVANE_BIN_DIR", TOLVANE_DEFAULT_BIN_DIR);
@@ -20,7 +31,7 @@ int main(int argc, char** argv) {
         qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
         qputenv("XDG_STATE_HOME", (home.path() + "/state").toUtf8());
     }
-    QApplication app(argc, argv);
+    TestApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -11,7 +11,8 @@
 //
 // Events: "start" (station, stationId), "print" (grade, start, howMany, dispatched) before
 // a print, "printed" (created: new cases, -1 when the print ran through the print command,
-// which does not say), "labels" (rows of the label query), "scan" (text, result), "error"
+// which does not say), "question" (title, text, answer: what the print command asked and the
+// station answered), "labels" (rows of the label query), "scan" (text, result), "error"
 // (message, fatal), "done" (prints, scans, errors).
 class SoakJournal {
 public:

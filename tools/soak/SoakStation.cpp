@@ -5,7 +5,6 @@
 #include "Grade.h"
 #include "LabelQueries.h"
 #include "LoginProcedure.h"
-#include "MessageBox.h"
 #include "PdfFolder.h"
 #include "Platform.h"
 #include "PrizedCase.h"
@@ -24,6 +23,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -60,7 +60,9 @@ private:
     std::optional<int> CreateCases(const Grade& grade, const Print& print);
     void ScanLabels(const Grade& grade, const Print& print);
     void Error(const QString& message, bool fatal = false);
-    void JournalMessages();
+    // What the login and the print command tell the operator: an error journaled.
+    void Told(const QString& text, const QString& title);
+    bool Answer(const CasePrintQuestion& question);
 
     const SoakStationOptions& m_options;
     SoakJournal& m_journal;
@@ -79,10 +81,11 @@ bool Station::LogIn() {
     Session& session = Session::instance();
     session.PlantMode = true;
     session.StationCode = m_options.station;
-    LoginProcedure login(session, {});
+    LoginScreenSteps steps;
+    steps.tell = [this](const QString& text, const QString& title) { Told(text, title); };
+    LoginProcedure login(session, std::move(steps));
     const LoginOutcome outcome =
         login.Run({m_options.server, m_options.database, m_options.user, m_options.password, "1"});
-    JournalMessages();
     if (outcome != LoginOutcome::LoggedIn || session.StationID == 0) {
         Error(QStringLiteral("the station %1 could not log in as %2 (outcome %3, station id %4)")
                   .arg(m_options.station, m_options.user)
@@ -172,10 +175,12 @@ std::optional<int> Station::CreateCases(const Grade& grade, const Print& print) 
     entries.printerListed = true;
     entries.datePacked = Platform::Today();
     entries.dataSource = m_options.dataSource;
-    CasePrintRun run(nullptr, {});
+    CasePrintSteps steps;
+    steps.ask = [this](const CasePrintQuestion& question) { return Answer(question); };
+    steps.tell = [this](const QString& text, const QString& title) { Told(text, title); };
+    CasePrintRun run(std::move(steps));
     const CasePrintTarget target{false, 0, m_stationId};
     const CasePrintOutcome outcome = run.Print(grade, target, entries);
-    JournalMessages();
     if (outcome == CasePrintOutcome::Refused || outcome == CasePrintOutcome::Stopped)
         return std::nullopt;
     return -1;
@@ -207,11 +212,21 @@ void Station::Error(const QString& message, bool fatal) {
     m_journal.Write(QStringLiteral("error"), {{"message", message}, {"fatal", fatal}});
 }
 
-// A message box the print or login showed (test mode records them): an error reported.
-void Station::JournalMessages() {
-    for (const ShownMessage& shown : MessageBox::shown())
-        Error(shown.title + QStringLiteral(": ") + shown.text);
-    MessageBox::clearShown();
+void Station::Told(const QString& text, const QString& title) {
+    Error(title + QStringLiteral(": ") + text);
+}
+
+// The station asked for its copies itself: Yes. A range with deleted cases is not printed
+// unasked: No, the print stops, and that is an error journaled as the question's text.
+bool Station::Answer(const CasePrintQuestion& question) {
+    const bool yes = question.subject == CasePrintQuestion::Subject::ManyCopies;
+    m_journal.Write(QStringLiteral("question"),
+                    {{"title", question.title},
+                     {"text", question.text},
+                     {"answer", yes ? QStringLiteral("Yes") : QStringLiteral("No")}});
+    if (!yes)
+        Told(question.text, question.title);
+    return yes;
 }
 
 }  // namespace
@@ -220,7 +235,6 @@ int RunSoakStation(const SoakStationOptions& options) {
     SoakJournal journal(options.journal);
     if (!journal.IsOpen())
         return 1;
-    MessageBox::setTestMode(true);
     int status = 0;
     {
         Station station(options, journal);

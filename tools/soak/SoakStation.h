@@ -16,6 +16,10 @@
 // (PrizedCase::CreateCases with its arguments). The labels' barcodes are the CaseBarcode
 // column of the case label query the dispatcher runs; each is scanned as the scanner port
 // delivers it (ScanTextFromBytes) and checked by ScanVerification, which logs it.
+//
+// Nobody sits at the station: what the login or the print command tells the operator is
+// journaled as an error, and of their questions it answers Yes to the copies (it asked for
+// them itself) and No to a range with deleted cases (the print stops, an error).
 struct SoakStationOptions {
     QString server;
     QString database;

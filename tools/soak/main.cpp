@@ -9,7 +9,7 @@
 #include "SoakCheck.h"
 #include "SoakStation.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QHash>
 #include <QTextStream>
 
@@ -63,9 +63,7 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     QStringList words = QCoreApplication::arguments().mid(1);
     if (words.isEmpty())
         return Usage();
