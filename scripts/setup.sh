@@ -9,7 +9,7 @@ PACKAGES=(
   build-essential cmake pkg-config mold ninja-build
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql
   qt6-serialport-dev libgl-dev
-  libsodium-dev libzint-dev libsqlite3-dev libpq-dev
+  libsodium-dev libzint-dev libsqlite3-dev libpq-dev libcsv-dev
   libgtest-dev libgmock-dev googletest  # the build folder is configured with the tests
   libcups2-dev  # Quillon asks CUPS about a printer before it draws
   fonts-dejavu-core

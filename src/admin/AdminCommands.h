@@ -13,6 +13,8 @@
 //   tolvane-admin add-station TARGET CODE [--port COMn|NONE] [--settings 9600,N,8,1]
 //                 [--description TEXT] [--deleted]
 //   tolvane-admin delete-station TARGET CODE
+//   tolvane-admin import TARGET [--check] [--kind KIND] FILE...
+//   tolvane-admin export TARGET FOLDER [KIND...]
 //   tolvane-admin demo
 //   tolvane-admin help
 // TARGET is FILE, an embedded database (an absolute path, or a name in the program's data

@@ -56,7 +56,7 @@ QVector<TableDef> BuildTables() {
     t.append({"containerprofile",
               "ContainerProfileId",
               {Int("ContainerProfileId"), Dbl("GrossWeight"), Dbl("TareWeight"), Dbl("NetWeight"),
-               Int("WeightUomId"), Flag("DeletedFlag", "N")},
+               Int("WeightUomId"), Flag("DeletedFlag", "N"), Txt("ProfileCode").Since(5)},
               {}});
     t.append(
         {"uomconversion",
