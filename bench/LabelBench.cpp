@@ -1,16 +1,22 @@
 // The label dispatcher at plant scale, as Tolvane starts it: a child process that reads
 // the format, queries an embedded database and writes the PDF of the case label job.
 //
-//   - Quillon at 100, 1,000, 2,000, 10,000 and 100,000 labels: labels per second and its
-//     peak resident memory (targets: at least 2,000 labels/s from 1,000 labels on, under
-//     150 MB at 100,000 labels);
-//   - glabels-3-batch at 100, 1,000 and 2,000 labels, merging the same rows (written from
-//     the same query into a CSV file) into the same label in its own format; the ratio of
-//     the two speeds at each size (target: at least 1);
+//   - Quillon at 100, 1,000, 10,000 and 100,000 labels (or the sizes given as arguments):
+//     wall time, CPU seconds (user + system) and CPU per label, and the peak resident memory
+//     of the dispatcher alone (targets: at most 0.35 ms of CPU per label at 10,000 labels,
+//     under 64 MB at 100,000 labels);
+//   - glabels-3-batch at 100 and 1,000 labels, merging the same rows (written from the same
+//     query into a CSV file) into the same label in its own format; the ratio of the two
+//     wall times at each size (target: at least 30 at 1,000 labels);
+//   - the machine's load average after each size, since wall times depend on it;
 //   - both outputs decoded: the first, middle and last page of each PDF rasterised at
 //     203 dpi without anti-aliasing and read by zbarimg, against the rows' barcodes;
 //   - the option reader on option texts of 96 KB and 960 KB: the time per byte must not
 //     grow with the length (target ratio about 1).
+//
+// A child's peak memory is its VmHWM, read from /proc while the child is held at its exit
+// (ptrace's exit stop), when its memory is still there. The ru_maxrss that wait4 reports is
+// no use here: Linux carries the parent's peak into a child at its exec.
 //
 // scripts/label-bench.sh installs glabels, builds and runs this.
 
@@ -33,14 +39,15 @@
 #include <QTemporaryDir>
 
 #include <fcntl.h>
-#include <spawn.h>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -51,11 +58,27 @@ QString LabelFolder() {
 
 struct Measured {
     bool ok = false;
-    double seconds = 0;
-    double peakMb = 0;
+    double seconds = 0;     // wall time
+    double cpuSeconds = 0;  // user + system
+    double peakMb = 0;      // the child's own peak resident memory
 };
 
-// Runs a program to its end: wall time and the peak resident memory of that child alone.
+// The peak resident memory of a process that still has its memory (VmHWM), in MB.
+double PeakMbOf(pid_t pid) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:")) {
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+        }
+    }
+    return 0;
+}
+
+// Runs a program to its end: wall time, CPU time and the peak resident memory of that
+// child alone. The child is traced only to be held at its exit, where its VmHWM is read.
 Measured Run(const QString& program, const QStringList& arguments) {
     std::vector<QByteArray> bytes;
     bytes.push_back(QFile::encodeName(program));
@@ -67,26 +90,48 @@ Measured Run(const QString& program, const QStringList& arguments) {
         argv.push_back(b.data());
     }
     argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    // glabels reports every text it shrinks; only the figures matter here.
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     QElapsedTimer timer;
     timer.start();
-    pid_t pid = 0;
     Measured measured;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-        posix_spawn_file_actions_destroy(&actions);
+    const pid_t pid = fork();
+    if (pid < 0) {
         return measured;
     }
-    posix_spawn_file_actions_destroy(&actions);
+    if (pid == 0) {
+        // glabels reports every text it shrinks; only the figures matter here.
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 2);
+        ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
     int status = 0;
     rusage usage{};
-    wait4(pid, &status, 0, &usage);
+    bool optionsSet = false;
+    while (wait4(pid, &status, 0, &usage) == pid && WIFSTOPPED(status)) {
+        int signal = WSTOPSIG(status);
+        if (!optionsSet && signal == SIGTRAP) {
+            // The stop at exec: from here on, a stop at the exit too.
+            ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACEEXIT);
+            optionsSet = true;
+            signal = 0;
+        } else if (status >> 8 == (SIGTRAP | (PTRACE_EVENT_EXIT << 8))) {
+            measured.peakMb = PeakMbOf(pid);
+            signal = 0;
+        }
+        ptrace(PTRACE_CONT, pid, nullptr, reinterpret_cast<void*>(static_cast<long>(signal)));
+    }
     measured.seconds = timer.nsecsElapsed() / 1e9;
-    measured.peakMb = usage.ru_maxrss / 1024.0;
+    measured.cpuSeconds = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 +
+                          usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
     measured.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return measured;
+}
+
+// The machine's load average over the last minute.
+double LoadAverage() {
+    double load[1] = {0};
+    return getloadavg(load, 1) == 1 ? load[0] : 0;
 }
 
 // The Code 128 and QR texts zbarimg reads on one page, rasterised as a 203 dpi printer
@@ -238,8 +283,12 @@ private:
     void MakeDatabase() {
         const QString password = QStringLiteral("bench-only");
         Database::CreateLocalDatabase(Database(), QStringLiteral("bench"), password);
-        Database::Connect(QString::fromLatin1(Database::LocalServer), Database(),
-                          QStringLiteral("bench"), password);
+        const ConnectOutcome opened =
+            Database::Connect(QString::fromLatin1(Database::LocalServer), Database(),
+                              QStringLiteral("bench"), password);
+        if (!opened) {
+            throw RecordError(opened.Reason());
+        }
         Exec("INSERT INTO unitofmeasure (UomCode, UomDescription) VALUES ('KG', 'Kilograms')");
         Exec("INSERT INTO company (CompanyCode, CompanyName) VALUES ('RBH', 'Red Bluff Holdings')");
         Exec("INSERT INTO station (StationCode, StationDescription) VALUES ('ST01', 'Line 1')");
@@ -332,36 +381,58 @@ double OptionSecondsPerMb(int bytes) {
     return timer.nsecsElapsed() / 1e9 / runs / (text.size() / 1e6);
 }
 
+// The job sizes: the arguments, when given (e.g. 999999), else the usual four.
+QList<int> Sizes(const QStringList& arguments) {
+    QList<int> sizes;
+    for (const QString& argument : arguments) {
+        const int labels = argument.toInt();
+        if (labels >= 1 && labels <= 999999) {
+            sizes << labels;
+        }
+    }
+    return sizes.isEmpty() ? QList<int>{100, 1000, 10000, 100000} : sizes;
+}
+
+// glabels needs gigabytes past a thousand labels (7 GB at 2,000): it is compared up to here.
+constexpr int kGlabelsMaxLabels = 1000;
+
 }  // namespace
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    const QList<int> sizes = Sizes(app.arguments().mid(1));
     const QString glabels = QStandardPaths::findExecutable(QStringLiteral("glabels-3-batch"));
     QTemporaryDir folder;
     if (!qEnvironmentVariableIsEmpty("TOLVANE_BENCH_KEEP")) {
         folder.setAutoRemove(false);
         std::printf("bench files in %s\n", qPrintable(folder.path()));
     }
-    std::printf("%9s  %24s  %24s  %7s  %s\n", "labels", "Quillon", "glabels-3-batch", "ratio",
+    std::printf("%ld cores, load average %.1f at the start\n", sysconf(_SC_NPROCESSORS_ONLN),
+                LoadAverage());
+    std::printf("%9s | %-37s | %-18s | %6s | %5s | %s\n", "", "Quillon", "glabels-3-batch", "", "",
+                "");
+    std::printf("%9s | %7s %7s %9s %9s | %7s %9s | %6s | %5s | %s\n", "labels", "wall s", "CPU s",
+                "CPU/label", "peak RSS", "wall s", "peak RSS", "ratio", "load",
                 "decoded (Quillon / glabels)");
-    for (const int labels : {100, 1000, 2000, 10000, 100000}) {
+    for (const int labels : sizes) {
         const Job job(QDir(folder.path()).filePath(QString::number(labels)), labels);
         qputenv("QUILLON_PDF_DIR", job.Out().toLocal8Bit());
         const Measured quillon = Run(DispatcherPath(), job.QuillonArguments());
         const QString quillonPdf = NewestPdf(job.Out());
         const int quillonRead = quillon.ok ? Decoded(quillonPdf, job.Barcodes(), folder.path()) : 0;
         ClearFolder(job.Out());
-        QString glabelsText = QStringLiteral("-");
+        QString glabelsText =
+            QStringLiteral("%1 %2").arg(QStringLiteral("-"), 7).arg(QStringLiteral("-"), 9);
         QString ratio = QStringLiteral("-");
         QString glabelsRead = QStringLiteral("-");
-        if (!glabels.isEmpty() && labels <= 2000) {
+        if (!glabels.isEmpty() && labels <= kGlabelsMaxLabels) {
             const QString pdf = QDir(job.Out()).filePath(QStringLiteral("glabels.pdf"));
             const Measured other = Run(glabels, {"-o", pdf, "-i", job.Csv(), job.Template()});
             if (other.ok) {
-                glabelsText = QStringLiteral("%1 labels/s %2 MB")
-                                  .arg(labels / other.seconds, 0, 'f', 0)
-                                  .arg(other.peakMb, 0, 'f', 0);
+                glabelsText = QStringLiteral("%1 %2 MB")
+                                  .arg(other.seconds, 7, 'f', 2)
+                                  .arg(other.peakMb, 6, 'f', 0);
                 ratio = QString::number(other.seconds / quillon.seconds, 'f', 1);
                 glabelsRead =
                     QStringLiteral("%1/3").arg(Decoded(pdf, job.Barcodes(), folder.path()));
@@ -370,13 +441,16 @@ int main(int argc, char** argv) {
             }
             ClearFolder(job.Out());
         }
-        const QString quillonText = quillon.ok ? QStringLiteral("%1 labels/s %2 MB")
-                                                     .arg(labels / quillon.seconds, 0, 'f', 0)
-                                                     .arg(quillon.peakMb, 0, 'f', 0)
-                                               : QStringLiteral("failed");
-        std::printf("%9d  %24s  %24s  %7s  %d/3 / %s\n", labels, qPrintable(quillonText),
-                    qPrintable(glabelsText), qPrintable(ratio), quillonRead,
-                    qPrintable(glabelsRead));
+        const QString quillonText = quillon.ok
+                                        ? QStringLiteral("%1 %2 %3 ms %4 MB")
+                                              .arg(quillon.seconds, 7, 'f', 2)
+                                              .arg(quillon.cpuSeconds, 7, 'f', 2)
+                                              .arg(quillon.cpuSeconds * 1000 / labels, 6, 'f', 3)
+                                              .arg(quillon.peakMb, 6, 'f', 0)
+                                        : QStringLiteral("failed");
+        std::printf("%9d | %37s | %18s | %6s | %5.1f | %d/3 / %s\n", labels,
+                    qPrintable(quillonText), qPrintable(glabelsText), qPrintable(ratio),
+                    LoadAverage(), quillonRead, qPrintable(glabelsRead));
         std::fflush(stdout);
     }
     const double small = OptionSecondsPerMb(96 * 1024);

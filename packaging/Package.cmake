@@ -44,8 +44,9 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
        "\n"
        "The package holds the program tolvane, the label dispatcher Quillon, the label\n"
        "designer tolvane-designer, the administration command tolvane-admin (plant\n"
-       "databases, logins, rights, stations, the demo plant), the shipped label\n"
-       "formats and the documentation with a plant install guide.")
+       "databases, logins, rights, stations, the plant's data as CSV files, the demo\n"
+       "plant), the shipped label formats, templates of the plant's data files and the\n"
+       "documentation with a plant install guide.")
 
 # The libraries come from dpkg-shlibdeps. What it cannot see is named here: the Qt SQL
 # drivers (plugins, loaded by name), lp, which hands Quillon's documents to CUPS, and the

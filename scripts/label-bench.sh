@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Label dispatcher benchmark (not part of the test run): the case label job by Quillon at
-# 100 to 100,000 labels (labels per second, peak memory), the same rows merged by
-# glabels-3-batch into an equivalent label at 100, 1,000 and 2,000 labels with the ratio at
-# each size, both outputs decoded at 203 dpi, and the option reader's time per byte.
-# glabels is installed here when it is missing (it is not needed for anything else).
+# 100 to 100,000 labels (wall time, CPU seconds and CPU per label, the dispatcher's own peak
+# resident memory), the same rows merged by glabels-3-batch into an equivalent label at 100
+# and 1,000 labels with the ratio of the wall times, the load average after each size, both
+# outputs decoded at 203 dpi, and the option reader's time per byte. Arguments are other job
+# sizes (./scripts/label-bench.sh 999999). glabels is installed here when it is missing (it
+# is not needed for anything else).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
@@ -17,6 +19,6 @@ if ! command -v glabels-3-batch >/dev/null 2>&1; then
 fi
 build=${TOLVANE_BENCH_BUILD_DIR:-build-bench}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTOLVANE_BUILD_BENCH=ON -DTOLVANE_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target bench_labels >/dev/null
+cmake --build "$build" -j "${TOLVANE_BUILD_JOBS:-$(nproc)}" --target bench_labels >/dev/null
 # glabels reports every text it shrinks and Quillon its one line; only the figures matter.
-"$build/bin/bench_labels" 2>/dev/null | grep -v -E '^Object [wh] =|^LABEL FILE|^Quillon: '
+"$build/bin/bench_labels" "$@" 2>/dev/null | grep -v -E '^Object [wh] =|^LABEL FILE|^Quillon: '

@@ -11,7 +11,7 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLAT
   exit 1
 fi
 
-./scripts/setup.sh
+./scripts/setup.sh --run
 TOLVANE_BUILD_TARGETS="tolvane Quillon tolvane-designer tolvane-admin" ./scripts/build.sh
 
 BIN=${TOLVANE_BUILD_DIR:-build}/bin

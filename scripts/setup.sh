@@ -1,22 +1,30 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing Tolvane need.
-# Idempotent: only packages that are missing are installed.
+# Idempotent: only packages that are missing are installed. With --run, only what building
+# and running the programs needs (scripts/run.sh): a new machine shows the login window
+# sooner without the test servers and tools.
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake pkg-config clang-format mold ninja-build
+  build-essential cmake pkg-config mold ninja-build
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql
   qt6-serialport-dev libgl-dev
-  libsodium-dev libzint-dev libsqlite3-dev libpq-dev
-  libgtest-dev libgmock-dev googletest libbenchmark-dev
-  postgresql postgresql-contrib
-  xvfb xauth
-  poppler-utils zbar-tools
-  cups cups-client printer-driver-cups-pdf
+  libsodium-dev libzint-dev libsqlite3-dev libpq-dev libcsv-dev
+  libgtest-dev libgmock-dev googletest  # the build folder is configured with the tests
+  libcups2-dev  # Quillon asks CUPS about a printer before it draws
   fonts-dejavu-core
-  python3  # the benchmark scripts compute their ratios with it
-  clang libclang-rt-14-dev  # the fuzz targets (scripts/fuzz.sh): clang and its libFuzzer
 )
+if [ "${1:-}" != "--run" ]; then
+  PACKAGES+=(
+    clang-format libbenchmark-dev
+    postgresql postgresql-contrib
+    xvfb xauth
+    poppler-utils zbar-tools
+    cups cups-client printer-driver-cups-pdf
+    python3  # the benchmark scripts compute their ratios with it
+    clang libclang-rt-14-dev  # the fuzz targets (scripts/fuzz.sh): clang and its libFuzzer
+  )
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -28,6 +28,11 @@ if [ -n "${TOLVANE_SANITIZE:-}" ]; then
   export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$supp/ubsan.supp"
 fi
+# CI builds the plain tree with warnings as errors (a new warning fails it there, and only
+# there: a developer's newer compiler may warn about more).
+if [ -n "${CI:-}" ] && [ -z "${TOLVANE_SANITIZE:-}" ]; then
+  build_args+=(-DTOLVANE_WERROR=ON)
+fi
 ./scripts/build.sh "${build_args[@]}"
 
 # Every test carries a label (tests/CMakeLists.txt), or a group run would miss it.

@@ -8,8 +8,12 @@
 #include "ServerDatabase.h"
 
 #include "CommandLine.h"
+#include "PlantExport.h"
+#include "PlantImport.h"
+#include "PlantKinds.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QMap>
 #include <QStringDecoder>
 #include <QStringList>
@@ -37,6 +41,10 @@ const char* const UsageText =
     "  tolvane-admin delete-station TARGET CODE  mark an active station deleted\n"
     "  tolvane-admin history TARGET [--grade CODE] [--case N] [--since YYYY-MM-DD]\n"
     "                                            the label jobs, newest first, as CSV\n"
+    "  tolvane-admin import TARGET [--check] [--kind KIND] FILE...\n"
+    "                                            take a plant's data in from CSV files\n"
+    "  tolvane-admin export TARGET FOLDER [KIND...]\n"
+    "                                            write a plant's data out as CSV files\n"
     "  tolvane-admin demo                        create the demo plant if it is missing\n"
     "  tolvane-admin help                        show this text\n"
     "TARGET is FILE: an embedded database, an absolute path or a file name in the data\n"
@@ -45,7 +53,9 @@ const char* const UsageText =
     "The role's password is read first (--no-password: PostgreSQL's password file,\n"
     "PGPASSFILE or ~/.pgpass, supplies it), then a login's password.\n"
     "Passwords are typed at the terminal (not shown), or read from standard input a line\n"
-    "each when it is not a terminal; never from the command line.\n";
+    "each when it is not a terminal; never from the command line.\n"
+    "KIND is one of production-settings, units, location-types, companies, locations,\n"
+    "grade-types, case-profiles, grades; a FILE is named after its kind (grades.csv).\n";
 
 QString DecodeStrict(const QByteArray& bytes) {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -84,10 +94,11 @@ const QString NoPasswordFlag = QStringLiteral("--no-password");
 
 // What a command accepts besides its positional arguments.
 struct Grammar {
-    int positionalCount = 0;  // FILE included, for a command with a target
-    bool takesTarget = true;  // FILE, or the server options instead of it
-    QStringList flags;        // options without a value
-    QStringList valued;       // options with a value: --name VALUE or --name=VALUE
+    int positionalCount = 0;   // FILE included, for a command with a target
+    bool takesTarget = true;   // FILE, or the server options instead of it
+    QStringList flags;         // options without a value
+    QStringList valued;        // options with a value: --name VALUE or --name=VALUE
+    bool moreAllowed = false;  // positionalCount is the least number of positional arguments
 };
 
 // The words of a command: positional arguments, the flags and the option values given.
@@ -135,7 +146,9 @@ Words Split(const QStringList& arguments, Grammar grammar) {
         throw ArgumentError(
             QStringLiteral("--database, --admin and --no-password go with --server."));
     }
-    if (words.positional.size() != grammar.positionalCount - (server ? 1 : 0)) {
+    const qsizetype expected = grammar.positionalCount - (server ? 1 : 0);
+    if (grammar.moreAllowed ? words.positional.size() < expected
+                            : words.positional.size() != expected) {
         throw ArgumentError(QStringLiteral("Wrong number of arguments."));
     }
     return words;
@@ -347,6 +360,96 @@ int History(const QStringList& arguments, Io& io) {
     return Success;
 }
 
+const QString CheckFlag = QStringLiteral("--check");
+const QString KindOption = QStringLiteral("--kind");
+
+// The positional arguments after TARGET (a file target is the first one).
+QStringList AfterTarget(const Words& words) {
+    return words.IsServer() ? words.positional : words.positional.mid(1);
+}
+
+QString KnownKind(const QString& name) {
+    const QStringList kinds = PlantKinds::Names();
+    for (const QString& kind : kinds) {
+        if (kind.compare(name, Qt::CaseInsensitive) == 0) {
+            return kind;
+        }
+    }
+    throw ArgumentError(QStringLiteral("There is no kind \"%1\"; the kinds are %2.")
+                            .arg(name, kinds.join(QStringLiteral(", "))));
+}
+
+// The files of an import with their kinds: --kind's for all of them, or each one's name.
+QVector<PlantData::ImportFile> ImportFiles(const Words& words) {
+    const QString kindOption =
+        words.values.contains(KindOption) ? KnownKind(words.values.value(KindOption)) : QString();
+    QVector<PlantData::ImportFile> files;
+    for (const QString& path : AfterTarget(words)) {
+        const QString kind = kindOption.isEmpty() ? PlantKinds::KindOfFile(path) : kindOption;
+        if (kind.isEmpty()) {
+            throw ArgumentError(
+                QStringLiteral("The file %1 is not named after a kind (%2.csv); rename it or "
+                               "give --kind.")
+                    .arg(path, PlantKinds::Names().join(QStringLiteral(".csv, "))));
+        }
+        files.append({path, kind});
+    }
+    return files;
+}
+
+int Import(const QStringList& arguments, Io& io) {
+    Words words = Split(arguments, {2, true, {CheckFlag}, {KindOption}, true});
+    const QVector<PlantData::ImportFile> files = ImportFiles(words);
+    const bool check = words.Has(CheckFlag);
+    const AdminDatabase::Target target = TakeTarget(words, io);
+    AdminDatabase::Transaction transaction(target);
+    const QVector<PlantData::KindSummary> summaries =
+        PlantData::Import(transaction.Db(), files,
+                          check ? PlantData::ImportMode::Check : PlantData::ImportMode::Write);
+    for (const PlantData::KindSummary& summary : summaries) {
+        io.out << QStringLiteral("%1: %2 %3, %4 %5, %6 unchanged\n")
+                      .arg(summary.kind)
+                      .arg(summary.inserted)
+                      .arg(check ? QStringLiteral("to insert") : QStringLiteral("inserted"))
+                      .arg(summary.updated)
+                      .arg(check ? QStringLiteral("to update") : QStringLiteral("updated"))
+                      .arg(summary.unchanged);
+    }
+    if (check) {
+        return Done(
+            io, QStringLiteral("Checked against %1; nothing was written.").arg(target.Describe()));
+    }
+    transaction.Commit();
+    return Done(io, QStringLiteral("Imported into %1.").arg(target.Describe()));
+}
+
+int Export(const QStringList& arguments, Io& io) {
+    Words words = Split(arguments, {2, true, {}, {}, true});
+    const QStringList rest = AfterTarget(words);
+    const QString folder = rest.first();
+    if (folder.trimmed().isEmpty()) {
+        throw ArgumentError(QStringLiteral("The folder name must not be empty."));
+    }
+    QStringList kinds;
+    for (const QString& kind : rest.mid(1)) {
+        kinds << KnownKind(kind);
+    }
+    const AdminDatabase::Target target = TakeTarget(words, io);
+    AdminDatabase::Transaction transaction(target);
+    const QVector<PlantData::ExportedFile> files =
+        PlantData::Export(transaction.Db(), folder, kinds);
+    transaction.Commit();  // only a schema brought up to date was changed
+    QStringList written;
+    for (const PlantData::ExportedFile& file : files) {
+        written << QStringLiteral("%1 (%2 %3)")
+                       .arg(QFileInfo(file.path).fileName())
+                       .arg(file.rows)
+                       .arg(file.rows == 1 ? QStringLiteral("row") : QStringLiteral("rows"));
+    }
+    return Done(io, QStringLiteral("Wrote %1 into %2 from %3.")
+                        .arg(written.join(QStringLiteral(", ")), folder, target.Describe()));
+}
+
 int Demo(const QStringList& arguments, Io& io) {
     Split(arguments, {0, false, {}, {}});
     io.out << DemoPlant::Setup();
@@ -373,6 +476,8 @@ int Run(const QList<QByteArray>& rawArguments, Io& io) {
         {QStringLiteral("add-station"), AddStation},
         {QStringLiteral("delete-station"), DeleteStation},
         {QStringLiteral("history"), History},
+        {QStringLiteral("import"), Import},
+        {QStringLiteral("export"), Export},
         {QStringLiteral("demo"), Demo},
         {QStringLiteral("help"), Help},
         {QStringLiteral("--help"), Help},

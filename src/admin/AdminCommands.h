@@ -14,6 +14,8 @@
 //                 [--description TEXT] [--deleted]
 //   tolvane-admin delete-station TARGET CODE
 //   tolvane-admin history TARGET [--grade CODE] [--case N] [--since DATE]
+//   tolvane-admin import TARGET [--check] [--kind KIND] FILE...
+//   tolvane-admin export TARGET FOLDER [KIND...]
 //   tolvane-admin demo
 //   tolvane-admin help
 // TARGET is FILE, an embedded database (an absolute path, or a name in the program's data

@@ -7,7 +7,6 @@
 
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
@@ -40,6 +39,24 @@ int FindId(QSqlDatabase db, const QString& table, const QString& key, const QStr
                      condition.isEmpty() ? QString() : QStringLiteral(" AND ") + condition),
             {value});
     return query.next() ? query.value(0).toInt() : 0;
+}
+
+// Whether the database has the schema version table. The catalogue is asked, which every
+// login may read: a table the login may not read is there all the same, and a catalogue
+// that cannot be read (a file that is no database, a damaged one) is told as it is.
+bool HasVersionTable(QSqlDatabase db) {
+    const QString sql = Schema::EngineOf(db) == SqlEngine::Postgres
+                            ? QStringLiteral("SELECT to_regclass('schemaversion') IS NOT NULL")
+                            : QStringLiteral(
+                                  "SELECT COUNT(*) > 0 FROM sqlite_master WHERE "
+                                  "type = 'table' AND name = 'schemaversion' "
+                                  "COLLATE NOCASE");
+    QSqlQuery query(db);
+    if (!query.exec(sql) || !query.next()) {
+        throw Database::AdministrationError(QStringLiteral("The Schema Version Cannot Be Read"),
+                                            query.lastError(), sql);
+    }
+    return query.value(0).toBool();
 }
 
 void CheckServerLoginName(const QString& login) {
@@ -116,13 +133,10 @@ ServerRole FindServerRole(QSqlDatabase db, const QString& name) {
 }
 
 QString ServerPasswordHash(QSqlDatabase db, const QString& role, const QString& password) {
-    const QVariant handle = db.driver()->handle();
-    // Qt names the handle's type after the structure behind libpq's PGconn.
-    if (!handle.isValid() || (qstrcmp(handle.typeName(), "PGconn*") != 0 &&
-                              qstrcmp(handle.typeName(), "pg_conn*") != 0)) {
+    PGconn* connection = Database::ServerHandle(db);
+    if (!connection) {
         throw RecordError(QStringLiteral("The connection is not one to a PostgreSQL server."));
     }
-    PGconn* connection = *static_cast<PGconn* const*>(handle.data());
     const PasswordInput::SecretBytes secret(password);
     const QByteArray name = role.toUtf8();
     // No algorithm named: the server's password_encryption chooses, as for psql's \password.
@@ -137,11 +151,7 @@ QString ServerPasswordHash(QSqlDatabase db, const QString& role, const QString& 
 }
 
 int VersionOf(QSqlDatabase db) {
-    try {
-        return Schema::CurrentVersion(db);
-    } catch (const RecordError&) {
-        return 0;
-    }
+    return HasVersionTable(db) ? Schema::CurrentVersion(db) : 0;
 }
 
 Transaction::Transaction(const Target& target, Expect expect)
@@ -160,11 +170,11 @@ Transaction::~Transaction() {
 
 void Transaction::Open(const Target& target, Expect expect) {
     if (target.IsServer()) {
-        if (!Database::OpenConnection(m_connection, target.server, target.database,
-                                      target.adminRole, target.adminPassword)) {
-            throw RecordError(
-                QStringLiteral("%1 cannot be opened as %2: %3")
-                    .arg(target.Describe(true), target.adminRole, Database::LastServerError()));
+        const ConnectOutcome opened = Database::OpenConnection(
+            m_connection, target.server, target.database, target.adminRole, target.adminPassword);
+        if (!opened) {
+            throw RecordError(QStringLiteral("%1 cannot be opened as %2: %3")
+                                  .arg(target.Describe(true), target.adminRole, opened.Reason()));
         }
         m_db = QSqlDatabase::database(m_connection, false);
     } else {
@@ -172,10 +182,6 @@ void Transaction::Open(const Target& target, Expect expect) {
             throw RecordError(QStringLiteral("There is no database file %1.").arg(target.file));
         }
         m_db = Database::OpenSqliteFile(target.file, m_connection);
-        if (!m_db.isOpen()) {
-            throw RecordError(
-                QStringLiteral("The database file %1 cannot be opened.").arg(target.file));
-        }
     }
     const int version = VersionOf(m_db);
     if (expect == Expect::Schema && version <= 0) {

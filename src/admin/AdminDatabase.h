@@ -54,7 +54,9 @@ private:
     std::unique_ptr<::Transaction> m_transaction;  // the record library's, on m_db
 };
 
-// The schema version of an open database; 0 when it holds none (or cannot be read).
+// The schema version of an open database; 0 when it has no schema version table. A version
+// that cannot be read (a login without the right to read it, a lost connection, a file that
+// is no database or a damaged one) throws RecordError with the engine's words.
 int VersionOf(QSqlDatabase db);
 
 // What a PostgreSQL server knows of a role (roles belong to the whole server).

@@ -142,16 +142,16 @@ void WriteReferenceData(Writer& w) {
          {6, "OXF", "Oxford (retired)", 1, ALG, "", "Woodstock", "ON", "", "Canada", Y}});
     // Profiles 1-2 and 3-4 are the same cases weighed in kilograms and in pounds.
     w.Rows("containerprofile",
-           {"ContainerProfileId", "GrossWeight", "TareWeight", "NetWeight", "WeightUomId",
-            "DeletedFlag"},
-           {{P90KG, 92.91, 2.5, 90.41, KG, N},
-            {P199LB, 204.83, 5.51, 199.32, LB, N},
-            {P200KG, 210.0, 10.0, 200.0, KG, N},
-            {P440LB, 462.97, 22.05, 440.92, LB, N},
-            {P24KG, 25.0, 1.0, 24.0, KG, N},
-            {P40LB, 40.5, 0.5, 40.0, LB, N},
-            {P12KG, 13.0, 0.5, 12.5, KG, N},
-            {PDeleted, 100.0, 5.0, 95.0, KG, Y}});
+           {"ContainerProfileId", "ProfileCode", "GrossWeight", "TareWeight", "NetWeight",
+            "WeightUomId", "DeletedFlag"},
+           {{P90KG, "KG90", 92.91, 2.5, 90.41, KG, N},
+            {P199LB, "LB199", 204.83, 5.51, 199.32, LB, N},
+            {P200KG, "KG200", 210.0, 10.0, 200.0, KG, N},
+            {P440LB, "LB440", 462.97, 22.05, 440.92, LB, N},
+            {P24KG, "KG24", 25.0, 1.0, 24.0, KG, N},
+            {P40LB, "LB40", 40.5, 0.5, 40.0, LB, N},
+            {P12KG, "KG12", 13.0, 0.5, 12.5, KG, N},
+            {PDeleted, "KG95", 100.0, 5.0, 95.0, KG, Y}});
     w.Rows("uomconversion", {"UomConversionId", "FromID", "ToID"},
            {{1, P90KG, P199LB}, {2, P199LB, P90KG}, {3, P200KG, P440LB}, {4, P440LB, P200KG}});
     w.Rows("gradetype",

@@ -19,6 +19,8 @@ constexpr double kPickDistanceMm = 1.2;
 // The smallest box a field can be picked in (an empty text has almost none).
 constexpr double kSmallestPickMm = 2;
 constexpr double kDragStepMm = 0.1;
+// A box that passes the edge by less than this is on the label (rounding of a typed measure).
+constexpr double kEdgeSlackMm = 0.01;
 
 double DistanceToSegment(const QPointF& point, const QPointF& a, const QPointF& b) {
     const QPointF ab = b - a;
@@ -113,6 +115,26 @@ QRectF LabelCanvas::FieldBox(int index) const {
     return PictureBox(index).translated(LabelOrigin());
 }
 
+QList<int> LabelCanvas::FieldsPastTheEdge() const {
+    QList<int> past;
+    if (!m_renderer) {
+        return past;
+    }
+    const LabelFormat& format = m_renderer->format();
+    const QRectF label = QRectF(0, 0, format.widthMm, format.heightMm)
+                             .adjusted(-kEdgeSlackMm, -kEdgeSlackMm, kEdgeSlackMm, kEdgeSlackMm);
+    for (int i = 0; i < m_label.size(); ++i) {
+        // Compared edge by edge: a line's box has no height or no width, and QRectF
+        // contains no empty rectangle.
+        const QRectF box = m_renderer->FieldBox(i, m_label[i].layout);
+        if (box.left() < label.left() || box.top() < label.top() || box.right() > label.right() ||
+            box.bottom() > label.bottom()) {
+            past << i;
+        }
+    }
+    return past;
+}
+
 int LabelCanvas::FieldAt(const QPointF& point) const {
     const QPointF onPicture = point - LabelOrigin();
     const QPointF mm = onPicture / m_dotsPerMm;
@@ -156,6 +178,11 @@ void LabelCanvas::paintEvent(QPaintEvent*) {
     const QPoint origin = LabelOrigin();
     painter.fillRect(QRect(origin + QPoint(3, 3), m_image.size()), QColor(0, 0, 0, 60));
     painter.drawImage(origin, m_image);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(QColor(220, 30, 30), 2));
+    for (const int index : FieldsPastTheEdge()) {
+        painter.drawRect(FieldBox(index).adjusted(-1, -1, 1, 1));
+    }
     if (m_selected >= 0) {
         const QRectF box = FieldBox(m_selected).adjusted(-2, -2, 2, 2);
         painter.setPen(QPen(QColor(30, 100, 220), 2));

@@ -45,6 +45,8 @@ public:
     int FieldAt(const QPointF& point) const;
     // A field's box in the canvas; empty for no such field.
     QRectF FieldBox(int index) const;
+    // The fields whose box runs past the label's edge (outlined in red), in the format's order.
+    QList<int> FieldsPastTheEdge() const;
 
     // Moving and removing are allowed (not while the format text has a fault).
     void SetEditable(bool editable) { m_editable = editable; }

@@ -109,28 +109,23 @@ void WriteRowFile(const QString& path, const FillRow& row) {
     QSqlDatabase::removeDatabase(connection);
 }
 
-LabelJobResult PrintTestLabel(const QString& formatText, const QString& formatFileName,
-                              const FillRow& row, const QString& printer, QWidget* caller,
-                              const QString& dataSource, int gradeId) {
+void PrintTestLabel(const QString& formatText, const QString& formatFileName, const FillRow& row,
+                    const QString& printer, QWidget* caller, const QString& dataSource,
+                    int gradeId) {
     const QTemporaryDir folder;
     if (!folder.isValid()) {
-        return {
-            false,
-            QStringLiteral("no temporary folder for the test label: %1").arg(folder.errorString())};
+        throw TolvaneError(
+            QStringLiteral("no temporary folder for the test label: %1").arg(folder.errorString()));
     }
     const QString formatFile = folder.filePath(formatFileName);
     QFile file(formatFile);
     if (!file.open(QIODevice::WriteOnly) || file.write(formatText.toUtf8()) < 0 || !file.flush()) {
-        return {false, QStringLiteral("the test label's format could not be written: %1")
-                           .arg(file.errorString())};
+        throw TolvaneError(QStringLiteral("the test label's format could not be written: %1")
+                               .arg(file.errorString()));
     }
     file.close();
     const QString rowFile = folder.filePath(QStringLiteral("label-row.db"));
-    try {
-        WriteRowFile(rowFile, row);
-    } catch (const TolvaneError& error) {
-        return {false, error.message()};
-    }
+    WriteRowFile(rowFile, row);
 
     LabelJob job;
     job.FormatFile = formatFile;
@@ -146,7 +141,9 @@ LabelJobResult PrintTestLabel(const QString& formatText, const QString& formatFi
     const LabelJobResult result =
         RunLabelJobWithProgress(job, {QStringLiteral("The Test Label"), 1}, caller);
     RecordTestLabel(dataSource, gradeId, formatFileName, printer, result);
-    return result;
+    if (!result.printed) {
+        throw TolvaneError(result.reason);
+    }
 }
 
 QString RecordTestLabel(const QString& dataSource, int gradeId, const QString& formatFileName,

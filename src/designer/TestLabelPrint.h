@@ -21,13 +21,14 @@ void WriteRowFile(const QString& path, const FillRow& row);
 // a temporary folder under the format's file name, and the row the designer shows, as a
 // one-row file there, with the printer forced (a printer the format names gives way), one
 // copy, and the sample job's time-out. The job runs beside the designer's window, with the
-// progress window. Returns what became of the job.
+// progress window. Throws TolvaneError saying why when the label did not print: the
+// dispatcher's reason, that it was cancelled, or the job that could not be made ready.
 //
-// The job is recorded (RecordTestLabel) in the job log of `dataSource`, the plant's label
-// data source the designer reads, for `gradeId` (0: none).
-LabelJobResult PrintTestLabel(const QString& formatText, const QString& formatFileName,
-                              const FillRow& row, const QString& printer, QWidget* caller,
-                              const QString& dataSource = QString(), int gradeId = 0);
+// A job that ran is recorded (RecordTestLabel) in the job log of `dataSource`, the plant's
+// label data source the designer reads, for `gradeId` (0: none).
+void PrintTestLabel(const QString& formatText, const QString& formatFileName, const FillRow& row,
+                    const QString& printer, QWidget* caller, const QString& dataSource = QString(),
+                    int gradeId = 0);
 
 // Writes a test label job's record into the job log of a label data source (named as the
 // dispatcher's -d[...] names one: an embedded database file, or a PostgreSQL service, whose

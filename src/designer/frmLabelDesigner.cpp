@@ -34,6 +34,32 @@ QString Mm(double value) {
     return QString::number(value, 'f', QLocale::FloatingPointShortest);
 }
 
+// The designer's one catch, as the event guard is the screens': runs a step and gives back
+// what it threw, if anything (a format that cannot be read, written, drawn or changed, at
+// its line; rows that cannot be read; a test label that did not print). The caller shows
+// it as that step's failure: a box, the fault at its line, a note under the label.
+std::optional<FormatFault> FaultOf(const std::function<void()>& step) {
+    try {
+        step();
+        return std::nullopt;
+    } catch (const LabelError& error) {
+        return FormatFault{error.line(), error.message()};
+    } catch (const TolvaneError& error) {
+        return FormatFault{0, error.message()};
+    }
+}
+
+// An action on a file or a printer: when it fails, one box says what did not happen and
+// why, and the caller leaves things as they were.
+bool Succeeded(QWidget* parent, const QString& failure, const std::function<void()>& action) {
+    const std::optional<FormatFault> fault = FaultOf(action);
+    if (fault) {
+        MessageBox::Show(failure + QStringLiteral("\n\n") + fault->message, MsgButtons::Ok,
+                         MsgIcon::Exclamation, kTitle, parent);
+    }
+    return !fault;
+}
+
 }  // namespace
 
 // The text of a field in the field list: what it is and what it shows or where it lies.
@@ -247,15 +273,11 @@ void frmLabelDesigner::OpenFile(const QString& path) {
             QStringLiteral("%1 does not exist yet: a new label, which Save writes there.")
                 .arg(path));
     } else {
-        try {
-            m_document.Open(path);
-            statusBar()->clearMessage();
-        } catch (const LabelError& error) {
-            MessageBox::Show(
-                QStringLiteral("The Label Format Could Not Be Opened!\n\n%1").arg(error.message()),
-                MsgButtons::Ok, MsgIcon::Exclamation, kTitle, this);
+        if (!Succeeded(this, QStringLiteral("The Label Format Could Not Be Opened!"),
+                       [&] { m_document.Open(path); })) {
             return;
         }
+        statusBar()->clearMessage();
     }
     m_selected = -1;
     m_editFault.reset();
@@ -489,6 +511,33 @@ void frmLabelDesigner::UpdateCommands() {
     ui->cmdPrintTest->setEnabled(printable);
 }
 
+namespace {
+
+const QString kPastTheEdge = QStringLiteral("Past the label's edge: ");
+
+// Says in the status line which fields run past the label's edge (the canvas outlines them in
+// red), and takes the words back once none does.
+void ReportFieldsPastTheEdge(QStatusBar* status, const LabelFormat& format,
+                             const QList<int>& fields) {
+    if (fields.isEmpty()) {
+        if (status->currentMessage().startsWith(kPastTheEdge)) {
+            status->clearMessage();
+        }
+        return;
+    }
+    QStringList names;
+    for (const int index : fields) {
+        const LabelElement& element = format.elements[index];
+        const QString value = TemplateText(element.value);
+        names << (value.isEmpty() ? QStringLiteral("the field on line %1").arg(element.lineNumber)
+                                  : value);
+    }
+    status->showMessage(kPastTheEdge + names.join(QStringLiteral(", ")) +
+                        QStringLiteral(" (outlined in red): move or shrink it onto the label."));
+}
+
+}  // namespace
+
 const RowSet* frmLabelDesigner::ChosenRowSet() const {
     const int index = ui->cboRows->currentIndex();
     return index >= 0 && index < m_rowSets.size() ? &m_rowSets[index] : nullptr;
@@ -504,16 +553,14 @@ void frmLabelDesigner::Render() {
     const RowSet* set = ChosenRowSet();
     const int row = ui->spnRow->value();
     FillRow fill = MakeFillRow(format, set, row - 1);
-    try {
+    m_renderFault = FaultOf([&] {
         auto renderer =
             std::make_shared<const LabelRenderer>(format, fill.columns, QMap<QString, QString>());
         const PreparedLabel label = renderer->Prepare(fill.values, row);
         ui->cnvLabel->ShowLabel(renderer, label);
-        m_renderFault.reset();
+        ReportFieldsPastTheEdge(statusBar(), format, ui->cnvLabel->FieldsPastTheEdge());
         m_shownRow = fill;
-    } catch (const LabelError& error) {
-        m_renderFault = FormatFault{error.line(), error.message()};
-    }
+    });
     QString note =
         set ? QStringLiteral("Row %1 of %2 of %3.").arg(row).arg(set->rows.size()).arg(set->title)
             : QStringLiteral("Sample values.");
@@ -548,12 +595,7 @@ void frmLabelDesigner::Select(int index) {
 }
 
 void frmLabelDesigner::Change(const std::function<void()>& change) {
-    try {
-        change();
-        m_editFault.reset();
-    } catch (const LabelError& error) {
-        m_editFault = FormatFault{error.line(), error.message()};
-    }
+    m_editFault = FaultOf(change);
     ShowAll();
 }
 
@@ -575,13 +617,11 @@ void frmLabelDesigner::FieldValueEdited() {
     const int index = m_selected;
     const LabelElement& current = m_document.format()->elements[index];
     QList<TemplatePart> value;
-    try {
-        value = ParseTemplate(ui->txtValue->text());
-    } catch (const LabelError& error) {
+    if (const auto fault = FaultOf([&] { value = ParseTemplate(ui->txtValue->text()); })) {
         m_editFault =
             FormatFault{current.lineNumber, QStringLiteral("The value of the field at line %1: %2")
                                                 .arg(current.lineNumber)
-                                                .arg(error.message())};
+                                                .arg(fault->message)};
         ShowFault();
         UpdateCommands();
         return;
@@ -664,12 +704,8 @@ bool frmLabelDesigner::SaveDocument() {
     if (m_document.path().isEmpty()) {
         return SaveDocumentAs();
     }
-    try {
-        m_document.Save();
-    } catch (const LabelError& error) {
-        MessageBox::Show(
-            QStringLiteral("The Label Format Could Not Be Saved!\n\n%1").arg(error.message()),
-            MsgButtons::Ok, MsgIcon::Exclamation, kTitle, this);
+    if (!Succeeded(this, QStringLiteral("The Label Format Could Not Be Saved!"),
+                   [&] { m_document.Save(); })) {
         return false;
     }
     statusBar()->showMessage(QStringLiteral("Saved %1.").arg(m_document.path()));
@@ -691,12 +727,8 @@ bool frmLabelDesigner::SaveDocumentAs() {
     if (QFileInfo(path).suffix().isEmpty()) {
         path += QStringLiteral(".btw");
     }
-    try {
-        m_document.SaveAs(path);
-    } catch (const LabelError& error) {
-        MessageBox::Show(
-            QStringLiteral("The Label Format Could Not Be Saved!\n\n%1").arg(error.message()),
-            MsgButtons::Ok, MsgIcon::Exclamation, kTitle, this);
+    if (!Succeeded(this, QStringLiteral("The Label Format Could Not Be Saved!"),
+                   [&] { m_document.SaveAs(path); })) {
         return false;
     }
     statusBar()->showMessage(QStringLiteral("Saved %1.").arg(m_document.path()));
@@ -736,11 +768,9 @@ void frmLabelDesigner::ReadRows() {
     m_rowSets.clear();
     m_dataFault.clear();
     if (!m_dataSource.isEmpty()) {
-        try {
-            m_rowSets = ReadRowSets(m_dataSource, m_gradeId);
-        } catch (const TolvaneError& error) {
+        if (const auto fault = FaultOf([&] { m_rowSets = ReadRowSets(m_dataSource, m_gradeId); })) {
             m_dataFault =
-                QStringLiteral("The data source could not be read: %1").arg(error.message());
+                QStringLiteral("The data source could not be read: %1").arg(fault->message);
         }
     }
     m_filling = true;
@@ -785,11 +815,10 @@ void frmLabelDesigner::PrintTest() {
     }
     const QString fileName = m_document.path().isEmpty() ? QStringLiteral("Untitled.btw")
                                                          : QFileInfo(m_document.path()).fileName();
-    const LabelJobResult result = PrintTestLabel(m_document.text(), fileName, *m_shownRow, printer,
-                                                 this, m_dataSource, m_gradeId);
-    if (!result.printed) {
-        MessageBox::Show(QStringLiteral("The Test Label Did Not Print!\n\n%1").arg(result.reason),
-                         MsgButtons::Ok, MsgIcon::Exclamation, kTitle, this);
+    if (!Succeeded(this, QStringLiteral("The Test Label Did Not Print!"), [&] {
+            PrintTestLabel(m_document.text(), fileName, *m_shownRow, printer, this, m_dataSource,
+                           m_gradeId);
+        })) {
         return;
     }
     statusBar()->showMessage(QStringLiteral("The test label was printed on %1.").arg(printer));

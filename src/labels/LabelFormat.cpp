@@ -23,6 +23,8 @@ namespace {
 constexpr int kMaxElements = 500;
 constexpr double kMaxLabelMm = 1000;
 constexpr double kMaxFontPoints = 300;
+// PostgreSQL keeps the first 63 bytes of a name; a longer one could never match a column.
+constexpr int kMaxColumnNameLength = 63;
 
 struct Token {
     QString key;
@@ -232,6 +234,7 @@ private:
     void ReadFont(LabelElement& element) {
         element.family = Text(QStringLiteral("family"), false);
         element.size = Number(QStringLiteral("size"), false, 1, kMaxFontPoints);
+        element.minSize = Number(QStringLiteral("minsize"), false, 1, kMaxFontPoints);
         element.bold = YesNo(QStringLiteral("bold"), false);
         element.italic = YesNo(QStringLiteral("italic"), false);
     }
@@ -261,6 +264,9 @@ private:
         } else if (!align.isEmpty() && align != QStringLiteral("left")) {
             throw Fault(QStringLiteral("\"align\" is left, center or right."));
         }
+        if (!barcode) {
+            ReadTextPlacement(element);
+        }
         if (barcode) {
             const QString type = Text(QStringLiteral("type"), false);
             if (!type.isEmpty() && type != QStringLiteral("code128")) {
@@ -277,6 +283,25 @@ private:
             }
         }
         return element;
+    }
+
+    // A text field's vertical alignment in its box and its group.
+    void ReadTextPlacement(LabelElement& element) {
+        const QString valign = Text(QStringLiteral("valign"), false);
+        if (valign == QStringLiteral("center")) {
+            element.verticalAlign = Qt::AlignVCenter;
+        } else if (valign == QStringLiteral("bottom")) {
+            element.verticalAlign = Qt::AlignBottom;
+        } else if (!valign.isEmpty() && valign != QStringLiteral("top")) {
+            throw Fault(QStringLiteral("\"valign\" is top, center or bottom."));
+        }
+        static const QRegularExpression groupName(QStringLiteral("^[A-Za-z0-9_-]{1,63}$"));
+        element.group = Text(QStringLiteral("group"), false);
+        if (!element.group.isEmpty() && !groupName.match(element.group).hasMatch()) {
+            throw Fault(
+                QStringLiteral("a group's name is 1 to 63 letters, digits, \"_\" or "
+                               "\"-\"."));
+        }
     }
 
     LabelElement Line() {
@@ -336,7 +361,8 @@ QStringList LabelFormat::Columns() const {
 }
 
 QList<TemplatePart> ParseTemplate(const QString& text) {
-    static const QRegularExpression columnName(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,62}$"));
+    static const QRegularExpression columnName(
+        QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,%1}$").arg(kMaxColumnNameLength - 1));
     QList<TemplatePart> parts;
     QString literal;
     qsizetype i = 0;
@@ -367,6 +393,15 @@ QList<TemplatePart> ParseTemplate(const QString& text) {
         field.column = (colon < 0 ? inside : inside.left(colon)).trimmed();
         field.pattern = colon < 0 ? QString() : inside.mid(colon + 1);
         if (!columnName.match(field.column).hasMatch()) {
+            static const QRegularExpression anyLength(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+            if (anyLength.match(field.column).hasMatch()) {
+                throw FormatFault(QStringLiteral("\"{%1...}\" names a column of %2 characters; a "
+                                                 "column name has at most %3 (the longest name "
+                                                 "PostgreSQL keeps).")
+                                      .arg(field.column.left(40))
+                                      .arg(field.column.size())
+                                      .arg(kMaxColumnNameLength));
+            }
             throw FormatFault(
                 QStringLiteral("\"{%1}\" does not name a column.").arg(inside.left(40)));
         }

@@ -28,6 +28,15 @@ struct LabelElement {
     Qt::Alignment align = Qt::AlignLeft;
     double lineWidth = 0.3;     // line and box, millimetres
     bool humanReadable = true;  // barcode: its text under the bars
+    // text and a barcode's text: the smallest size in points a text is made to fit its box
+    // with (0: the library's floor, 4 pt); below it a text wraps onto a second line, and
+    // only past that is it cut with "…".
+    double minSize = 0;
+    // text: where its line or lines sit in the box's height (top, center or bottom).
+    Qt::Alignment verticalAlign = Qt::AlignTop;
+    // text: the fields of one group (a row of a label) are painted at one size, the size
+    // that fits the member needing the smallest; empty: no group.
+    QString group;
     // barcode: a QR Code in the field's place when the Code 128 symbol would not fit its
     // width at a printable module size (fallback=qrcode); without it such a row fails.
     bool qrFallback = false;

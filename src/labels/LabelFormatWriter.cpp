@@ -86,6 +86,9 @@ void SetFieldSettings(Statement& statement, const LabelElement& element, bool ba
     if (element.size > 0) {
         statement.Set(QStringLiteral("size"), element.size);
     }
+    if (element.minSize > 0) {
+        statement.Set(QStringLiteral("minsize"), element.minSize);
+    }
     if (!element.family.isEmpty()) {
         statement.Text(QStringLiteral("family"), element.family);
     }
@@ -100,6 +103,17 @@ void SetFieldSettings(Statement& statement, const LabelElement& element, bool ba
         statement.Set(QStringLiteral("align"), QStringLiteral("center"));
     } else if (horizontal == Qt::AlignRight) {
         statement.Set(QStringLiteral("align"), QStringLiteral("right"));
+    }
+    if (!barcode) {
+        const Qt::Alignment vertical = element.verticalAlign & Qt::AlignVertical_Mask;
+        if (vertical == Qt::AlignVCenter) {
+            statement.Set(QStringLiteral("valign"), QStringLiteral("center"));
+        } else if (vertical == Qt::AlignBottom) {
+            statement.Set(QStringLiteral("valign"), QStringLiteral("bottom"));
+        }
+        if (!element.group.isEmpty()) {
+            statement.Set(QStringLiteral("group"), element.group);
+        }
     }
     statement.Text(QStringLiteral("value"), TemplateText(element.value));
 }

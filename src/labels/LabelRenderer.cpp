@@ -8,25 +8,26 @@
 #include <QDateTime>
 #include <QFontMetricsF>
 #include <QIODevice>
-#include <QPageLayout>
-#include <QPageSize>
 #include <QPainter>
-#include <QPainterPath>
-#include <QPdfWriter>
 #include <QPen>
+#include <QTextLayout>
+#include <QTextOption>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <tuple>
 
 namespace {
 
-constexpr double kMinFontPoints = 4;
+constexpr double kMinFontPoints = 4;       // the floor of a field that names no smallest size
 constexpr double kQuietZoneModules = 10;   // Code 128, each side
 constexpr double kQrQuietZoneModules = 4;  // QR Code, all round
-constexpr int kPdfResolution = 1200;
 constexpr double kDotMm = 1 / kPrinterDotsPerMm;
 constexpr double kPointMm = 25.4 / 72;
+// A field keeps the layouts of this many distinct texts; a field whose texts are all
+// different (a case number) gains nothing from more, and the job's memory stays flat.
+constexpr qsizetype kLayoutsKeptPerField = 256;
 
 LabelError OutputFault(const QString& message) {
     return LabelError(LabelError::Kind::Output, message);
@@ -85,6 +86,11 @@ double FieldPoints(const LabelFormat& format, const LabelElement& element) {
     return element.size > 0 ? element.size : format.fontSize;
 }
 
+// The smallest size a field's text is made to fit with, never above its own size.
+double SmallestPoints(const LabelElement& element, double points) {
+    return std::min(points, element.minSize > 0 ? element.minSize : kMinFontPoints);
+}
+
 QFont BaseFont(const LabelFormat& format, const LabelElement& element) {
     QFont font(element.family.isEmpty() ? format.fontFamily : element.family);
     font.setBold(element.bold);
@@ -92,27 +98,133 @@ QFont BaseFont(const LabelFormat& format, const LabelElement& element) {
     return font;
 }
 
-// The size (down to a floor) at which the text fits the width, and the text as it is then
-// shown: cut with "…" when even the floor is too wide.
-void FitText(const QFont& base, double points, const QString& text, double widthMm,
-             FieldLayout& layout) {
-    layout.fontPoints = points;
-    layout.shown = text;
+double Advance(const QFont& base, double points, const QString& text) {
+    return QFontMetricsF(SizedFont(base, points)).horizontalAdvance(text);
+}
+
+double LineHeight(const QFont& base, double points) {
+    return QFontMetricsF(SizedFont(base, points)).height();
+}
+
+// The text broken into lines of at most `width` layout dots at a size: at word boundaries
+// where it can be, anywhere where a word alone is too wide. `starts` gets where each line
+// starts in the text.
+QStringList Wrapped(const QFont& base, double points, const QString& text, double width,
+                    QList<qsizetype>* starts = nullptr) {
+    QTextLayout layout(text, SizedFont(base, points));
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        lines << text.mid(line.textStart(), line.textLength()).trimmed();
+        if (starts) {
+            *starts << line.textStart();
+        }
+    }
+    layout.endLayout();
+    return lines;
+}
+
+// The size and the lines of a text in a box of `widthMm` x `heightMm` (0: unbounded): one
+// line, made smaller down to `smallest`; then, where the box holds two lines at that size,
+// two lines from the largest size whose two lines fit its height; past that the text is cut
+// with "…" at the smallest size.
+std::pair<double, QStringList> FitText(const QFont& base, double points, double smallest,
+                                       const QString& text, double widthMm, double heightMm,
+                                       bool mayWrap) {
+    if (widthMm <= 0 || text.isEmpty()) {
+        return {points, {text}};
+    }
     const double width = widthMm * kLayoutDotsPerMm;
-    while (true) {
-        const QFontMetricsF metrics(SizedFont(base, layout.fontPoints));
-        const double advance = metrics.horizontalAdvance(text);
-        layout.ascent = static_cast<float>(metrics.ascent());
-        if (widthMm <= 0 || advance <= width) {
-            layout.advance = static_cast<float>(advance);
-            return;
+    // Each try goes straight to the size at which the text would just fit, then in small
+    // steps down (a text's width grows a little less than its size because of hinting).
+    for (double size = points;;) {
+        const double advance = Advance(base, size, text);
+        if (advance <= width) {
+            return {size, {text}};
         }
-        if (layout.fontPoints <= kMinFontPoints) {
-            layout.shown = metrics.elidedText(text, Qt::ElideRight, width);
-            layout.advance = static_cast<float>(metrics.horizontalAdvance(layout.shown));
-            return;
+        if (size <= smallest) {
+            break;
         }
-        layout.fontPoints = std::max(kMinFontPoints, layout.fontPoints * 0.9);
+        size = std::max(smallest, std::min(size * 0.98, size * width / advance));
+    }
+    const double height = heightMm * kLayoutDotsPerMm;
+    const bool twoLinesFit = mayWrap && height > 0 && 2 * LineHeight(base, smallest) <= height;
+    if (twoLinesFit) {
+        const double tallest = points * height / (2 * LineHeight(base, points));
+        for (double size = std::max(smallest, std::min(points, tallest));;) {
+            if (2 * LineHeight(base, size) <= height) {
+                const QStringList lines = Wrapped(base, size, text, width);
+                if (lines.size() <= 2) {
+                    return {size, lines};
+                }
+            }
+            if (size <= smallest) {
+                break;
+            }
+            size = std::max(smallest, size * 0.97);
+        }
+    }
+    const QFontMetricsF metrics(SizedFont(base, smallest));
+    if (!twoLinesFit) {
+        return {smallest, {metrics.elidedText(text, Qt::ElideRight, width)}};
+    }
+    QList<qsizetype> starts;
+    const QStringList lines = Wrapped(base, smallest, text, width, &starts);
+    return {smallest,
+            {lines.first(),
+             metrics.elidedText(text.mid(starts.value(1)).trimmed(), Qt::ElideRight, width)}};
+}
+
+// The lines shaped at a size, aligned in a box (layout dots): each line within the box's
+// width by `align`, the lines together within its height by their vertical alignment.
+void ShapeLines(const QFont& base, double points, const QRectF& box, Qt::Alignment align,
+                FieldLayout& layout) {
+    const QFont font = SizedFont(base, points);
+    const double lineHeight = QFontMetricsF(font).height();
+    const double blockHeight = lineHeight * layout.lines.size();
+    double top = box.top();
+    if (box.height() > 0) {
+        const Qt::Alignment vertical = align & Qt::AlignVertical_Mask;
+        if (vertical == Qt::AlignVCenter) {
+            top += (box.height() - blockHeight) / 2;
+        } else if (vertical == Qt::AlignBottom) {
+            top += box.height() - blockHeight;
+        }
+    }
+    layout.glyphs.clear();
+    layout.textSize = QSizeF(0, blockHeight);
+    for (qsizetype i = 0; i < layout.lines.size(); ++i) {
+        QTextLayout shaper(layout.lines[i], font);
+        shaper.beginLayout();
+        QTextLine line = shaper.createLine();
+        shaper.endLayout();
+        if (!line.isValid()) {
+            continue;
+        }
+        const double advance = line.naturalTextWidth();
+        layout.textSize.setWidth(std::max(layout.textSize.width(), advance));
+        double x = box.left();
+        if (box.width() > 0) {
+            const Qt::Alignment horizontal = align & Qt::AlignHorizontal_Mask;
+            if (horizontal == Qt::AlignHCenter) {
+                x += (box.width() - advance) / 2;
+            } else if (horizontal == Qt::AlignRight) {
+                x += box.width() - advance;
+            }
+        }
+        const QPointF offset(x, top + i * lineHeight);
+        for (QGlyphRun run : line.glyphRuns()) {
+            QList<QPointF> positions = run.positions();
+            for (QPointF& position : positions) {
+                position += offset;
+            }
+            run.setPositions(positions);
+            layout.glyphs << run;
+        }
     }
 }
 
@@ -121,7 +233,7 @@ double BarsHeightMm(const QFont& base, double points, const LabelElement& elemen
     if (!element.humanReadable) {
         return element.h;
     }
-    const double text = QFontMetricsF(SizedFont(base, points)).height() / kLayoutDotsPerMm;
+    const double text = LineHeight(base, points) / kLayoutDotsPerMm;
     return std::max(element.h * 0.4, element.h - text);
 }
 
@@ -184,12 +296,23 @@ LabelRenderer::LabelRenderer(const LabelFormat& format, const QStringList& colum
                     .arg(ShownText(format.source, 200), column));
         }
     }
-    for (const LabelElement& element : m_format.elements) {
+    QMap<QString, QList<qsizetype>> groups;
+    for (qsizetype i = 0; i < m_format.elements.size(); ++i) {
+        const LabelElement& element = m_format.elements[i];
         m_fonts << BaseFont(m_format, element);
         m_barsMm << (element.kind == LabelElement::Kind::Barcode
                          ? BarsHeightMm(m_fonts.last(), FieldPoints(m_format, element), element)
                          : 0.0);
+        if (element.kind == LabelElement::Kind::Text && !element.group.isEmpty()) {
+            groups[element.group] << i;
+        }
     }
+    for (const QList<qsizetype>& members : std::as_const(groups)) {
+        if (members.size() > 1) {
+            m_groups << members;
+        }
+    }
+    m_layouts.resize(m_format.elements.size());
 }
 
 bool LabelRenderer::HasPlaceholders(qsizetype element) const {
@@ -230,17 +353,13 @@ QString LabelRenderer::Fill(qsizetype index, const QVariantList& row, int rowNum
     return text;
 }
 
-FieldLayout LabelRenderer::Layout(qsizetype index, const QString& text, int rowNumber) const {
-    const LabelElement& element = m_format.elements[index];
-    switch (element.kind) {
-        case LabelElement::Kind::Text: {
-            FieldLayout layout;
-            layout.text = text;
-            FitText(m_fonts[index], FieldPoints(m_format, element), text, element.w, layout);
-            return layout;
-        }
+FieldLayout LabelRenderer::Layout(qsizetype index, const QString& text, int rowNumber,
+                                  double capPoints) const {
+    switch (m_format.elements[index].kind) {
+        case LabelElement::Kind::Text:
+            return TextLayout(index, text, capPoints);
         case LabelElement::Kind::Barcode:
-            return BarcodeLayout(element, text, rowNumber);
+            return BarcodeLayout(index, text, rowNumber);
         case LabelElement::Kind::Line:
         case LabelElement::Kind::Box:
             break;
@@ -248,9 +367,68 @@ FieldLayout LabelRenderer::Layout(qsizetype index, const QString& text, int rowN
     return {};
 }
 
-FieldLayout LabelRenderer::BarcodeLayout(const LabelElement& element, const QString& text,
+FieldLayout LabelRenderer::TextLayout(qsizetype index, const QString& text,
+                                      double capPoints) const {
+    const LabelElement& element = m_format.elements[index];
+    double points = FieldPoints(m_format, element);
+    if (capPoints > 0) {
+        points = std::min(points, capPoints);
+    }
+    FieldLayout layout;
+    layout.text = text;
+    std::tie(layout.fontPoints, layout.lines) = FitText(
+        m_fonts[index], points, SmallestPoints(element, points), text, element.w, element.h, true);
+    const double k = kLayoutDotsPerMm;
+    ShapeLines(m_fonts[index], layout.fontPoints,
+               QRectF(element.x * k, element.y * k, element.w * k, element.h * k),
+               element.align | element.verticalAlign, layout);
+    return layout;
+}
+
+const FieldLayout& LabelRenderer::CachedLayout(qsizetype index, const QString& text, int rowNumber,
+                                               double capPoints) const {
+    QHash<std::pair<QString, int>, FieldLayout>& kept = m_layouts[index];
+    const std::pair<QString, int> key(text, qRound(capPoints * 100));
+    const auto found = kept.constFind(key);
+    if (found != kept.cend()) {
+        return found.value();
+    }
+    if (kept.size() >= kLayoutsKeptPerField) {
+        kept.clear();
+    }
+    return kept.insert(key, Layout(index, text, rowNumber, capPoints)).value();
+}
+
+QList<FieldLayout> LabelRenderer::LayOut(const QVariantList& row, int rowNumber) const {
+    const qsizetype fields = m_format.elements.size();
+    QList<FieldLayout> layouts;
+    layouts.reserve(fields);
+    for (qsizetype i = 0; i < fields; ++i) {
+        const LabelElement& element = m_format.elements[i];
+        if (element.kind == LabelElement::Kind::Line || element.kind == LabelElement::Kind::Box) {
+            layouts << FieldLayout();
+            continue;
+        }
+        layouts << CachedLayout(i, Fill(i, row, rowNumber), rowNumber, 0);
+    }
+    // The texts of a group take the size of the member that needs the smallest.
+    for (const QList<qsizetype>& members : m_groups) {
+        double size = std::numeric_limits<double>::max();
+        for (const qsizetype member : members) {
+            size = std::min(size, layouts[member].fontPoints);
+        }
+        for (const qsizetype member : members) {
+            if (layouts[member].fontPoints > size + 0.005) {
+                layouts[member] = CachedLayout(member, layouts[member].text, rowNumber, size);
+            }
+        }
+    }
+    return layouts;
+}
+
+FieldLayout LabelRenderer::BarcodeLayout(qsizetype index, const QString& text,
                                          int rowNumber) const {
-    const qsizetype index = &element - m_format.elements.constData();
+    const LabelElement& element = m_format.elements[index];
     const auto fault = [&](const QString& why) {
         return LabelError(LabelError::Kind::Data,
                           QStringLiteral("Row %1: the barcode \"%2\" of the field %3 cannot be "
@@ -269,9 +447,6 @@ FieldLayout LabelRenderer::BarcodeLayout(const LabelElement& element, const QStr
     FieldLayout layout;
     layout.text = text;
     const double points = FieldPoints(m_format, element);
-    if (element.humanReadable) {
-        FitText(m_fonts[index], points, text, element.w, layout);
-    }
     // The widest module, in whole printer dots, at which the symbol and its quiet zones fit
     // the field's width.
     const double linearModules = linear ? linear->modules + 2 * kQuietZoneModules : 0;
@@ -282,6 +457,8 @@ FieldLayout LabelRenderer::BarcodeLayout(const LabelElement& element, const QStr
     const EncodedBarcode* chosen = linear ? &*linear : nullptr;
     std::optional<EncodedBarcode> qr;
     layout.moduleDots = linearDots;
+    // A linear symbol's text has one line under the bars; a QR Code's may have two.
+    double textHeightMm = element.h - m_barsMm[index];
     if (linearDots < kMinModuleDots) {
         const QString tooWide =
             !linear ? QStringLiteral("as Code 128: %1").arg(error)
@@ -299,7 +476,16 @@ FieldLayout LabelRenderer::BarcodeLayout(const LabelElement& element, const QStr
         if (!qr) {
             throw fault(tooWide + QStringLiteral("; no QR Code either: ") + error);
         }
-        const double side = std::min(element.w, m_barsMm[index]);
+        if (element.humanReadable) {
+            std::tie(layout.fontPoints, layout.lines) =
+                FitText(m_fonts[index], points, SmallestPoints(element, points), text, element.w,
+                        element.h / 2, true);
+            textHeightMm = LineHeight(m_fonts[index], layout.fontPoints) * layout.lines.size() /
+                           kLayoutDotsPerMm;
+        } else {
+            textHeightMm = 0;
+        }
+        const double side = std::min(element.w, element.h - textHeightMm);
         const double qrModules = qr->modules + 2 * kQrQuietZoneModules;
         const int qrDots =
             std::min(kMaxModuleDots, static_cast<int>(std::floor(side / (qrModules * kDotMm))));
@@ -313,6 +499,23 @@ FieldLayout LabelRenderer::BarcodeLayout(const LabelElement& element, const QStr
         chosen = &*qr;
         layout.qr = true;
         layout.moduleDots = qrDots;
+        // The symbol and its text right below it, together in the middle of the field.
+        const double symbolMm = qrModules * qrDots * kDotMm;
+        layout.symbolTop = OnDots(element.y + (element.h - symbolMm - textHeightMm) / 2);
+        if (element.humanReadable) {
+            const double k = kLayoutDotsPerMm;
+            ShapeLines(m_fonts[index], layout.fontPoints,
+                       QRectF(element.x * k, (layout.symbolTop + symbolMm) * k, element.w * k, 0),
+                       Qt::AlignHCenter, layout);
+        }
+    } else if (element.humanReadable) {
+        std::tie(layout.fontPoints, layout.lines) = FitText(
+            m_fonts[index], points, SmallestPoints(element, points), text, element.w, 0, false);
+        const double k = kLayoutDotsPerMm;
+        ShapeLines(m_fonts[index], layout.fontPoints,
+                   QRectF(element.x * k, (element.y + m_barsMm[index]) * k, element.w * k,
+                          textHeightMm * k),
+                   Qt::AlignHCenter, layout);
     }
     layout.modules = static_cast<int>(chosen->modules);
     layout.rows = chosen->rows;
@@ -331,14 +534,11 @@ FieldLayout LabelRenderer::BarcodeLayout(const LabelElement& element, const QStr
 }
 
 PreparedLabel LabelRenderer::Prepare(const QVariantList& row, int rowNumber) const {
+    const QList<FieldLayout> layouts = LayOut(row, rowNumber);
     PreparedLabel label;
     label.reserve(m_format.elements.size());
     for (qsizetype i = 0; i < m_format.elements.size(); ++i) {
-        PreparedElement prepared;
-        prepared.element = m_format.elements[i];
-        prepared.text = Fill(i, row, rowNumber);
-        prepared.layout = Layout(i, prepared.text, rowNumber);
-        label << prepared;
+        label << PreparedElement{m_format.elements[i], layouts[i].text, layouts[i]};
     }
     return label;
 }
@@ -352,13 +552,19 @@ void LabelRenderer::Paint(QPainter& painter, const PreparedLabel& label, double 
     painter.restore();
 }
 
+void LabelRenderer::PaintFields(QPainter& painter, const QList<FieldLayout>& layouts) const {
+    for (qsizetype i = 0; i < layouts.size() && i < m_format.elements.size(); ++i) {
+        PaintField(painter, i, layouts[i]);
+    }
+}
+
 void LabelRenderer::PaintField(QPainter& painter, qsizetype index,
                                const FieldLayout& layout) const {
     const LabelElement& element = m_format.elements[index];
     const double k = kLayoutDotsPerMm;
     switch (element.kind) {
         case LabelElement::Kind::Text:
-            PaintText(painter, element, layout);
+            PaintText(painter, layout);
             break;
         case LabelElement::Kind::Barcode:
             PaintBarcode(painter, element, layout);
@@ -377,60 +583,22 @@ void LabelRenderer::PaintField(QPainter& painter, qsizetype index,
     }
 }
 
-const QFont& LabelRenderer::SizedFontOf(qsizetype element, double points) const {
-    const int pixels = std::max(1, qRound(points * kLayoutDotsPerMm * kPointMm));
-    const quint64 key = (quint64(element) << 32) | quint32(pixels);
-    auto found = m_sizedFonts.constFind(key);
-    if (found == m_sizedFonts.cend()) {
-        found = m_sizedFonts.insert(key, SizedFont(m_fonts[element], points));
-    }
-    return found.value();
-}
-
-namespace {
-
-// The text's baseline starts where its alignment in the box puts it: the layout measured it.
-void PaintLine(QPainter& painter, const QFont& font, const QRectF& box, Qt::Alignment align,
-               const FieldLayout& layout) {
-    double x = box.left();
-    if (box.width() > 0) {
-        const Qt::Alignment horizontal = align & Qt::AlignHorizontal_Mask;
-        if (horizontal == Qt::AlignHCenter) {
-            x += (box.width() - layout.advance) / 2;
-        } else if (horizontal == Qt::AlignRight) {
-            x += box.width() - layout.advance;
-        }
-    }
-    painter.setFont(font);
-    painter.setPen(Qt::black);
-    painter.drawText(QPointF(x, box.top() + layout.ascent), layout.shown);
-}
-
-}  // namespace
-
-void LabelRenderer::PaintText(QPainter& painter, const LabelElement& element,
-                              const FieldLayout& layout) const {
-    if (layout.shown.isEmpty()) {
+// The glyphs were shaped and placed when the field was laid out: painting only draws them.
+void LabelRenderer::PaintText(QPainter& painter, const FieldLayout& layout) const {
+    if (layout.glyphs.isEmpty()) {
         return;
     }
-    const qsizetype index = &element - m_format.elements.constData();
-    const double k = kLayoutDotsPerMm;
-    PaintLine(painter, SizedFontOf(index, layout.fontPoints),
-              QRectF(element.x * k, element.y * k, element.w * k, element.h * k), element.align,
-              layout);
+    painter.setPen(Qt::black);
+    for (const QGlyphRun& run : layout.glyphs) {
+        painter.drawGlyphRun(QPointF(), run);
+    }
 }
 
-void LabelRenderer::PaintBarcode(QPainter& painter, const LabelElement& element,
-                                 const FieldLayout& layout) const {
+QList<QRectF> LabelRenderer::BarRects(const LabelElement& element,
+                                      const FieldLayout& layout) const {
     const qsizetype index = &element - m_format.elements.constData();
     const double k = kLayoutDotsPerMm;
     const double barsMm = m_barsMm[index];
-    if (element.humanReadable && !layout.shown.isEmpty()) {
-        PaintLine(painter, SizedFontOf(index, layout.fontPoints),
-                  QRectF(element.x * k, (element.y + barsMm) * k, element.w * k,
-                         (element.h - barsMm) * k),
-                  Qt::AlignHCenter, layout);
-    }
     // The symbol is centred in its field and starts on a printer dot, so that every bar
     // edge falls between two dots.
     const double module = layout.moduleDots * kDotMm;
@@ -439,11 +607,10 @@ void LabelRenderer::PaintBarcode(QPainter& painter, const LabelElement& element,
     const double left = OnDots(element.x + (element.w - symbolMm) / 2 + quiet * module);
     // Plain rectangles: a PDF page then holds one short "re" per bar instead of a path of
     // four lines each, which keeps pages small to write and to compress.
-    QVector<QRectF> bars;
+    QList<QRectF> bars;
     bars.reserve(layout.cells.size() / 2);
     if (layout.qr) {
-        const double top =
-            OnDots(element.y + (barsMm - (layout.rows + 2 * quiet) * module) / 2 + quiet * module);
+        const double top = layout.symbolTop + quiet * module;
         for (qsizetype i = 0; i + 3 < layout.cells.size(); i += 4) {
             bars.append(QRectF((left + layout.cells[i] * module) * k,
                                (top + layout.cells[i + 1] * module) * k,
@@ -455,135 +622,121 @@ void LabelRenderer::PaintBarcode(QPainter& painter, const LabelElement& element,
                                layout.cells[i + 1] * module * k, barsMm * k));
         }
     }
+    return bars;
+}
+
+void LabelRenderer::PaintBarcode(QPainter& painter, const LabelElement& element,
+                                 const FieldLayout& layout) const {
+    if (element.humanReadable) {
+        PaintText(painter, layout);
+    }
+    const QList<QRectF> bars = BarRects(element, layout);
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::black);
     painter.drawRects(bars.constData(), int(bars.size()));
     painter.setBrush(Qt::NoBrush);
 }
 
-namespace {
-
-// A PDF document of labels, one page at a time.
-class PdfPages {
-public:
-    PdfPages(QIODevice& device, const LabelFormat& format, const QString& title)
-        : m_writer(&device) {
-        m_writer.setResolution(kPdfResolution);
-        m_writer.setTitle(title);
-        m_writer.setCreator(QStringLiteral("Quillon"));
-        m_writer.setPageLayout(
-            QPageLayout(QPageSize(QSizeF(format.widthMm, format.heightMm), QPageSize::Millimeter),
-                        QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
-        if (!m_painter.begin(&m_writer)) {
-            throw OutputFault(QStringLiteral("Cannot start the PDF document."));
-        }
+bool LabelRenderer::IsFixed(qsizetype index) const {
+    const LabelElement& element = m_format.elements[index];
+    switch (element.kind) {
+        case LabelElement::Kind::Line:
+        case LabelElement::Kind::Box:
+            return true;
+        case LabelElement::Kind::Text:
+        case LabelElement::Kind::Barcode:
+            break;
     }
-    ~PdfPages() {
-        if (m_painter.isActive()) {
-            m_painter.end();
-        }
-    }
-    PdfPages(const PdfPages&) = delete;
-    PdfPages& operator=(const PdfPages&) = delete;
-
-    // The painter of the next page, in layout dots.
-    QPainter& NextPage() {
-        if (!m_first && !m_writer.newPage()) {
-            throw OutputFault(QStringLiteral("Cannot add a page to the PDF document."));
-        }
-        m_first = false;
-        return m_painter;
-    }
-
-    void Finish() {
-        if (!m_painter.end()) {
-            throw OutputFault(QStringLiteral("Cannot finish the PDF document."));
-        }
-    }
-
-private:
-    QPdfWriter m_writer;
-    QPainter m_painter;
-    bool m_first = true;
-};
-
-}  // namespace
-
-void WriteLabelsPdf(QIODevice& device, const LabelRenderer& renderer,
-                    const QList<PreparedLabel>& labels, int copies, const QString& title) {
-    PdfPages pages(device, renderer.format(), title);
-    for (const PreparedLabel& label : labels) {
-        for (int copy = 0; copy < copies; ++copy) {
-            renderer.Paint(pages.NextPage(), label, kLayoutDotsPerMm);
-        }
-    }
-    pages.Finish();
+    return !HasPlaceholders(index) && element.group.isEmpty();
 }
 
-LabelBatch::LabelBatch(const LabelRenderer& renderer) : m_renderer(renderer) {
-    const qsizetype fields = renderer.format().elements.size();
-    for (qsizetype i = 0; i < fields; ++i) {
-        if (renderer.HasPlaceholders(i)) {
-            m_variable << i;
-            m_fixed << FieldLayout();
-        } else {
-            // The same on every label: worked out once, for the first row.
-            m_fixed << renderer.Layout(i, renderer.Fill(i, {}, 1), 1);
-        }
+void LabelRenderer::WriteField(LabelPdfWriter& pdf, qsizetype index,
+                               const FieldLayout& layout) const {
+    const LabelElement& element = m_format.elements[index];
+    const double k = kLayoutDotsPerMm;
+    switch (element.kind) {
+        case LabelElement::Kind::Text:
+            for (const QGlyphRun& run : layout.glyphs) {
+                pdf.Glyphs(run);
+            }
+            break;
+        case LabelElement::Kind::Barcode:
+            if (element.humanReadable) {
+                for (const QGlyphRun& run : layout.glyphs) {
+                    pdf.Glyphs(run);
+                }
+            }
+            pdf.FillRects(BarRects(element, layout));
+            break;
+        case LabelElement::Kind::Line:
+            pdf.Line(QPointF(element.x * k, element.y * k), QPointF(element.x2 * k, element.y2 * k),
+                     element.lineWidth * k);
+            break;
+        case LabelElement::Kind::Box:
+            pdf.Outline(QRectF(element.x * k, element.y * k, element.w * k, element.h * k),
+                        element.lineWidth * k);
+            break;
     }
-    m_seen.resize(m_variable.size());
-    m_layouts.resize(m_variable.size());
 }
 
-void LabelBatch::Add(const QVariantList& row) {
+LabelPdfDocument::LabelPdfDocument(QIODevice& device, const LabelRenderer& renderer, int copies,
+                                   const QString& title)
+    : m_renderer(renderer),
+      m_copies(copies),
+      m_writer(device, renderer.format().widthMm, renderer.format().heightMm, title) {
+    for (qsizetype i = 0; i < renderer.format().elements.size(); ++i) {
+        m_fixed << renderer.IsFixed(i);
+    }
+}
+
+void LabelPdfDocument::Add(const QVariantList& row) {
     const int rowNumber =
         static_cast<int>(std::min<qsizetype>(m_labels + 1, std::numeric_limits<int>::max()));
-    for (qsizetype v = 0; v < m_variable.size(); ++v) {
-        const QString text = m_renderer.Fill(m_variable[v], row, rowNumber);
-        QHash<QString, qint32>& seen = m_seen[v];
-        const auto found = seen.constFind(text);
-        if (found != seen.cend()) {
-            m_cells.push_back(found.value());
-            continue;
+    AddPrepared(m_renderer.LayOut(row, rowNumber));
+}
+
+void LabelPdfDocument::AddPrepared(const QList<FieldLayout>& layouts) {
+    const qsizetype fields = std::min(layouts.size(), m_fixed.size());
+    if (m_labels == 0 && m_fixed.contains(true)) {
+        m_writer.BeginShared();
+        for (qsizetype i = 0; i < fields; ++i) {
+            if (m_fixed[i]) {
+                m_renderer.WriteField(m_writer, i, layouts[i]);
+            }
         }
-        QList<FieldLayout>& layouts = m_layouts[v];
-        layouts << m_renderer.Layout(m_variable[v], text, rowNumber);
-        const auto index = static_cast<qint32>(layouts.size() - 1);
-        seen.insert(text, index);
-        m_cells.push_back(index);
+        m_writer.EndShared();
+    }
+    m_writer.BeginLabel();
+    for (qsizetype i = 0; i < fields; ++i) {
+        if (!m_fixed[i]) {
+            m_renderer.WriteField(m_writer, i, layouts[i]);
+        }
+    }
+    m_writer.EndLabel(m_copies);
+    if (m_writer.failed()) {
+        throw OutputFault(QStringLiteral("Cannot write the PDF document."));
     }
     ++m_labels;
 }
 
-void LabelBatch::WritePdf(QIODevice& device, int copies, const QString& title,
-                          const PageDrawn& pageDrawn) const {
-    PdfPages pages(device, m_renderer.format(), title);
-    const qsizetype fields = m_fixed.size();
-    const qsizetype variables = m_variable.size();
-    const qint64 pageCount = qint64(m_labels) * copies;
-    qint64 drawn = 0;
-    if (pageDrawn) {
-        pageDrawn(drawn, pageCount);
+void LabelPdfDocument::Finish() {
+    if (!m_writer.Finish()) {
+        throw OutputFault(QStringLiteral("Cannot finish the PDF document."));
     }
-    for (qsizetype label = 0; label < m_labels; ++label) {
-        for (int copy = 0; copy < copies; ++copy) {
-            QPainter& painter = pages.NextPage();
-            qsizetype v = 0;
-            for (qsizetype i = 0; i < fields; ++i) {
-                if (v < variables && m_variable[v] == i) {
-                    const qint32 cell = m_cells[static_cast<size_t>(label * variables + v)];
-                    m_renderer.PaintField(painter, i, m_layouts[v][cell]);
-                    ++v;
-                } else {
-                    m_renderer.PaintField(painter, i, m_fixed[i]);
-                }
-            }
-            if (pageDrawn) {
-                pageDrawn(++drawn, pageCount);
-            }
+}
+
+void WriteLabelsPdf(QIODevice& device, const LabelRenderer& renderer,
+                    const QList<PreparedLabel>& labels, int copies, const QString& title) {
+    LabelPdfDocument document(device, renderer, copies, title);
+    for (const PreparedLabel& label : labels) {
+        QList<FieldLayout> layouts;
+        layouts.reserve(label.size());
+        for (const PreparedElement& element : label) {
+            layouts << element.layout;
         }
+        document.AddPrepared(layouts);
     }
-    pages.Finish();
+    document.Finish();
 }
 
 QRectF LabelRenderer::FieldBox(qsizetype index, const FieldLayout& layout) const {
@@ -591,14 +744,11 @@ QRectF LabelRenderer::FieldBox(qsizetype index, const FieldLayout& layout) const
     switch (element.kind) {
         case LabelElement::Kind::Text: {
             QRectF box(element.x, element.y, element.w, element.h);
-            if (box.width() <= 0 || box.height() <= 0) {
-                const QFontMetricsF metrics(SizedFont(m_fonts[index], layout.fontPoints));
-                if (box.width() <= 0) {
-                    box.setWidth((metrics.horizontalAdvance(layout.shown) + 1) / kLayoutDotsPerMm);
-                }
-                if (box.height() <= 0) {
-                    box.setHeight(metrics.height() / kLayoutDotsPerMm);
-                }
+            if (box.width() <= 0) {
+                box.setWidth((layout.textSize.width() + 1) / kLayoutDotsPerMm);
+            }
+            if (box.height() <= 0) {
+                box.setHeight(layout.textSize.height() / kLayoutDotsPerMm);
             }
             return box;
         }

@@ -2,8 +2,10 @@
 
 #include "Code128.h"
 #include "LabelFormat.h"
+#include "LabelPdfWriter.h"
 
 #include <QFont>
+#include <QGlyphRun>
 #include <QHash>
 #include <QList>
 #include <QMap>
@@ -11,9 +13,8 @@
 #include <QStringList>
 #include <QVariant>
 
-#include <functional>
 #include <optional>
-#include <vector>
+#include <utility>
 
 class QIODevice;
 class QPainter;
@@ -35,19 +36,23 @@ inline constexpr int kMaxModuleDots = 4;
 inline constexpr double kLayoutDotsPerMm = 1200 / 25.4;
 
 // How one field of one label is painted, worked out once for its text. Measures are in
-// millimetres; a font size in points.
+// millimetres unless they say otherwise; a font size in points.
 struct FieldLayout {
-    QString text;           // the field's text, filled
-    QString shown;          // text fields: as painted (cut with "…" when even 4 pt is too wide)
-    double fontPoints = 0;  // text fields and a barcode's text: the size it is painted at
-    float advance = 0;      // the shown text's width, in layout dots
-    float ascent = 0;       // the font's ascent at that size, in layout dots
-    int moduleDots = 0;     // barcodes: the module in printer dots
-    bool qr = false;        // barcodes: printed as a QR Code (the field's fallback)
-    int modules = 0;        // barcodes: the symbol's width in modules, without quiet zones
-    int rows = 1;           // barcodes: its height in modules (1: a linear symbol)
-    QList<quint16> cells;   // barcodes: x, width (linear) or x, y, width, height (QR) of each
-                            // dark part, in modules
+    QString text;             // the field's text, filled
+    QStringList lines;        // text fields and a barcode's text: the lines as painted (one, or
+                              // two when the text wraps; the last cut with "…" when even that
+                              // is too wide at the smallest size)
+    double fontPoints = 0;    // text fields and a barcode's text: the size it is painted at
+    QList<QGlyphRun> glyphs;  // those lines shaped once, each glyph placed in layout dots from
+                              // the label's top left corner
+    QSizeF textSize;          // the lines' width and height, in layout dots
+    int moduleDots = 0;       // barcodes: the module in printer dots
+    bool qr = false;          // barcodes: printed as a QR Code (the field's fallback)
+    int modules = 0;          // barcodes: the symbol's width in modules, without quiet zones
+    int rows = 1;             // barcodes: its height in modules (1: a linear symbol)
+    double symbolTop = 0;     // barcodes: the top of the QR Code's quiet zone
+    QList<quint16> cells;     // barcodes: x, width (linear) or x, y, width, height (QR) of each
+                              // dark part, in modules
 };
 
 // One field of one label, ready to paint. It holds its own copy of the field, so a
@@ -77,18 +82,32 @@ public:
     // barcode too wide for its field, the widths.
     PreparedLabel Prepare(const QVariantList& row, int rowNumber) const;
 
+    // Every field's layout for one row, the texts of a group at one size. A field's layout
+    // is worked out once for each distinct text it shows (up to a bound, so that a job of
+    // distinct values keeps no more than a few hundred per field). Throws as Prepare.
+    QList<FieldLayout> LayOut(const QVariantList& row, int rowNumber) const;
+
     // Paints one label with its top left corner at the painter's origin.
     void Paint(QPainter& painter, const PreparedLabel& label, double dotsPerMm) const;
 
     const LabelFormat& format() const { return m_format; }
 
-    // The parts of Prepare and Paint, for a job that keeps one layout per distinct text
-    // (LabelBatch). `element` is an index into format().elements.
+    // The parts of Prepare and Paint. `element` is an index into format().elements.
     bool HasPlaceholders(qsizetype element) const;
     QString Fill(qsizetype element, const QVariantList& row, int rowNumber) const;
-    FieldLayout Layout(qsizetype element, const QString& text, int rowNumber) const;
+    // The layout of a field for a text; `capPoints` (when above 0) is the largest size its
+    // text may have: the size of the field's group.
+    FieldLayout Layout(qsizetype element, const QString& text, int rowNumber,
+                       double capPoints = 0) const;
     // Paints a field with the painter's units in layout dots (kLayoutDotsPerMm).
     void PaintField(QPainter& painter, qsizetype element, const FieldLayout& layout) const;
+    // Paints every field of a label laid out by LayOut, in layout dots.
+    void PaintFields(QPainter& painter, const QList<FieldLayout>& layouts) const;
+    // Draws a field into a PDF document as PaintField paints it.
+    void WriteField(LabelPdfWriter& pdf, qsizetype element, const FieldLayout& layout) const;
+    // Whether a field looks the same on every label (a line, a box, a caption), so that a
+    // document can draw it once for all.
+    bool IsFixed(qsizetype element) const;
     // The box a field takes on the label, in millimetres from its top left corner: a text
     // field's box as it is painted (where the field gives no width or height, its text's),
     // a barcode's or a box's field, the rectangle between a line's ends. An editor picks
@@ -96,50 +115,49 @@ public:
     QRectF FieldBox(qsizetype element, const FieldLayout& layout) const;
 
 private:
-    FieldLayout TextLayout(const LabelElement& element, const QString& text) const;
-    FieldLayout BarcodeLayout(const LabelElement& element, const QString& text,
-                              int rowNumber) const;
-    void PaintText(QPainter& painter, const LabelElement& element, const FieldLayout& layout) const;
+    FieldLayout TextLayout(qsizetype index, const QString& text, double capPoints) const;
+    FieldLayout BarcodeLayout(qsizetype index, const QString& text, int rowNumber) const;
+    const FieldLayout& CachedLayout(qsizetype index, const QString& text, int rowNumber,
+                                    double capPoints) const;
+    void PaintText(QPainter& painter, const FieldLayout& layout) const;
     void PaintBarcode(QPainter& painter, const LabelElement& element,
                       const FieldLayout& layout) const;
-
-    const QFont& SizedFontOf(qsizetype element, double points) const;
+    // A barcode's dark bars or modules, in layout dots.
+    QList<QRectF> BarRects(const LabelElement& element, const FieldLayout& layout) const;
 
     LabelFormat m_format;
-    QList<QFont> m_fonts;                        // each field's font as the format gives it
-    mutable QHash<quint64, QFont> m_sizedFonts;  // field and size -> its font, made once
-    QList<double> m_barsMm;                      // each barcode field's bar height
-    QHash<QString, int> m_columnIndex;           // upper-case column name -> index in a row
-    QMap<QString, QString> m_fields;             // upper-case name -> value
+    QList<QFont> m_fonts;               // each field's font as the format gives it
+    QList<double> m_barsMm;             // each barcode field's bar height
+    QList<QList<qsizetype>> m_groups;   // the fields of each group, in the format's order
+    QHash<QString, int> m_columnIndex;  // upper-case column name -> index in a row
+    QMap<QString, QString> m_fields;    // upper-case name -> value
+    // Per field: (text, size cap in hundredths of a point) -> its layout.
+    mutable QList<QHash<std::pair<QString, int>, FieldLayout>> m_layouts;
 };
 
-// The labels of one job, checked as they are added and painted page by page as the
-// document is written. A field's layout is worked out once for each distinct text it
-// shows; a label keeps only which layout each of its fields uses, so a job of a hundred
-// thousand labels holds their texts and barcodes once and no painted page.
-class LabelBatch {
+// A PDF document of labels written as the rows come: each row's label is laid out and
+// drawn, and its page (its copies: pages that show the same content) written out at once, so
+// the document keeps nothing of a label once it is written. What every label shows alike is
+// written once (LabelPdfWriter).
+class LabelPdfDocument {
 public:
-    explicit LabelBatch(const LabelRenderer& renderer);
+    LabelPdfDocument(QIODevice& device, const LabelRenderer& renderer, int copies,
+                     const QString& title);
 
-    // Fills and lays out the next row's label. Throws LabelError (Data) naming the row.
+    // The next row's label. Throws LabelError (Data) naming the row, or (Output).
     void Add(const QVariantList& row);
+    // Draws a label already laid out, with its copies.
+    void AddPrepared(const QList<FieldLayout>& layouts);
     qsizetype size() const { return m_labels; }
 
-    // Writes the labels as one PDF document, one page per label and copy (each label's
-    // copies one after the other), each page written out as soon as it is drawn. Throws
-    // LabelError (Output) when the document cannot be written. `pageDrawn`, when given, is
-    // told the pages drawn and the document's pages: 0 before the first, then after each.
-    using PageDrawn = std::function<void(qint64 drawn, qint64 pages)>;
-    void WritePdf(QIODevice& device, int copies, const QString& title,
-                  const PageDrawn& pageDrawn = {}) const;
+    // Ends the document. Throws LabelError (Output) when it cannot be written.
+    void Finish();
 
 private:
     const LabelRenderer& m_renderer;
-    QList<qsizetype> m_variable;           // the fields with placeholders
-    QList<FieldLayout> m_fixed;            // every field's layout when it has no placeholder
-    QList<QHash<QString, qint32>> m_seen;  // per variable field: text -> layout
-    QList<QList<FieldLayout>> m_layouts;   // per variable field: its distinct layouts
-    std::vector<qint32> m_cells;           // per label, per variable field: its layout
+    int m_copies;
+    LabelPdfWriter m_writer;
+    QList<bool> m_fixed;  // per field: drawn once for all labels
     qsizetype m_labels = 0;
 };
 

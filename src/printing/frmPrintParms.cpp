@@ -134,7 +134,7 @@ void frmPrintParms::ConnectHandlers() {
                          m_grade->PrizedGradeCode());
     });
     ConnectGuarded(ui->txtLabelFormat, &QLineEdit::textChanged, this, [this] {
-        LabelDataChanged(ui->txtLabelFormat, QStringLiteral("LabelFormat"),
+        LabelDataChanged(ui->txtLabelFormat, QStringLiteral("LabelFormatFile"),
                          m_grade->LabelFormatFile());
     });
     ConnectGuarded(ui->fpcContainerProfile, &QComboBox::currentIndexChanged, this,
@@ -488,7 +488,7 @@ void frmPrintParms::cmdBrowse_Click() {
         return;
     }
     ui->txtLabelFormat->setText(chosen);
-    m_grade->SetValue(QStringLiteral("LabelFormat"), chosen);
+    m_grade->SetLabelFormatFile(chosen);
     RefreshControls();
 }
 

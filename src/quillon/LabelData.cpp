@@ -17,6 +17,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 namespace {
 
 QuillonError BadSource(const QString& message) {
@@ -45,12 +47,8 @@ void OpenSqlite(const QString& path, const QString& connectionName) {
     try {
         db = Database::OpenSqliteFile(path, connectionName);
     } catch (const RecordError& error) {
-        throw BadSource(QStringLiteral("Cannot open database file \"%1\": %2")
-                            .arg(ShownText(path, 200), FirstLine(error.message())));
-    }
-    if (!db.isOpen()) {
-        throw BadSource(
-            QStringLiteral("Cannot open database file \"%1\".").arg(ShownText(path, 200)));
+        // The record library's message names the file and says why.
+        throw BadSource(ShownText(error.message(), 400));
     }
     // This connection only reads: SQLite itself refuses every write from here on.
     SetUp(db, QStringLiteral("PRAGMA query_only = ON"),
@@ -83,9 +81,10 @@ public:
         m_spentNs += m_timer.nsecsElapsed();
         m_timer.invalidate();
     }
-    bool Expired() const {
+    bool Expired() const { return RemainingMs() <= 0; }
+    qint64 RemainingMs() const {
         const qint64 running = m_timer.isValid() ? m_timer.nsecsElapsed() : 0;
-        return m_spentNs + running > m_timeoutNs;
+        return (m_timeoutNs - m_spentNs - running) / 1000000;
     }
 
 private:
@@ -121,6 +120,24 @@ private:
     }
 
     sqlite3* m_db = nullptr;
+};
+
+// Rows a PostgreSQL cursor hands over at a time.
+constexpr int kRowsPerFetch = 1000;
+
+// A read-only transaction for as long as it lives, ended without a trace (a cursor lives only
+// inside one).
+class ReadTransaction {
+public:
+    explicit ReadTransaction(const QSqlDatabase& db) : m_db(db) {
+        SetUp(m_db, QStringLiteral("BEGIN READ ONLY"), QStringLiteral("Cannot start reading"));
+    }
+    ~ReadTransaction() { QSqlQuery(m_db).exec(QStringLiteral("ROLLBACK")); }
+    ReadTransaction(const ReadTransaction&) = delete;
+    ReadTransaction& operator=(const ReadTransaction&) = delete;
+
+private:
+    QSqlDatabase m_db;
 };
 
 }  // namespace
@@ -214,13 +231,9 @@ void LabelData::Run(const QString& query, const QueryLimits& limits,
         QStringLiteral("The query did not finish within %1 seconds and was stopped.").arg(seconds);
 
     // The time the database works on the query: SQLite asks its progress handler every
-    // thousand steps of its program, PostgreSQL stops the statement at its time-out.
+    // thousand steps of its program, PostgreSQL stops each statement at what is left of it.
     QueryClock clock(limits.timeoutMs);
     const SqliteWatch watch(sqlite ? db : QSqlDatabase(), clock);
-    if (!sqlite) {
-        SetUp(db, QStringLiteral("SET statement_timeout = %1").arg(limits.timeoutMs),
-              QStringLiteral("Cannot give the query a time-out"));
-    }
     const auto failed = [&](const QSqlQuery& sql, const QString& what) {
         const QSqlError error = sql.lastError();
         if (clock.Expired() || error.nativeErrorCode() == QStringLiteral("57014")) {
@@ -229,44 +242,85 @@ void LabelData::Run(const QString& query, const QueryLimits& limits,
         return BadQuery(
             QStringLiteral("%1: %2").arg(what, ShownText(FirstLine(error.text()), 200)));
     };
+    qsizetype rows = 0;
+    QVariantList row;
+    // Hands over the rows of a query already run; false when it had none.
+    const auto handRows = [&](QSqlQuery& sql) {
+        const int columns = sql.record().count();
+        bool any = false;
+        while (true) {
+            clock.Start();
+            const bool next = sql.next();
+            clock.Stop();
+            if (!next) {
+                return any;
+            }
+            any = true;
+            if (++rows > limits.maxRows) {
+                throw BadQuery(QStringLiteral("The query returns more than %L1 rows; a label job "
+                                              "prints at most %L1 labels (one per case number).")
+                                   .arg(limits.maxRows));
+            }
+            row.clear();
+            row.reserve(columns);
+            for (int i = 0; i < columns; ++i) {
+                row << sql.value(i);
+            }
+            onRow(row);
+        }
+    };
+    const auto columnsOf = [](const QSqlQuery& sql) {
+        const QSqlRecord record = sql.record();
+        QStringList columns;
+        for (int i = 0; i < record.count(); ++i) {
+            columns << record.fieldName(i);
+        }
+        return columns;
+    };
 
     QSqlQuery sql(db);
     sql.setForwardOnly(true);
     sql.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
-    clock.Start();
-    const bool executed = sql.exec(text);
-    clock.Stop();
-    if (!executed) {
-        throw failed(sql, QStringLiteral("The query failed"));
-    }
-    const QSqlRecord record = sql.record();
-    QStringList columns;
-    for (int i = 0; i < record.count(); ++i) {
-        columns << record.fieldName(i);
-    }
-    onColumns(columns);
-    qsizetype rows = 0;
-    QVariantList row;
-    while (true) {
+    if (sqlite) {
         clock.Start();
-        const bool next = sql.next();
+        const bool executed = sql.exec(text);
         clock.Stop();
-        if (!next) {
-            break;
+        if (!executed) {
+            throw failed(sql, QStringLiteral("The query failed"));
         }
-        if (++rows > limits.maxRows) {
-            throw BadQuery(QStringLiteral("The query returns more than %L1 rows; a label job "
-                                          "prints at most %L1 labels (one per case number).")
-                               .arg(limits.maxRows));
+        onColumns(columnsOf(sql));
+        handRows(sql);
+        if (sql.lastError().isValid()) {
+            throw failed(sql, QStringLiteral("Reading the rows failed"));
         }
-        row.clear();
-        row.reserve(record.count());
-        for (int i = 0; i < record.count(); ++i) {
-            row << sql.value(i);
-        }
-        onRow(row);
+        return;
     }
-    if (sql.lastError().isValid()) {
-        throw failed(sql, QStringLiteral("Reading the rows failed"));
-    }
+    // PostgreSQL: Qt's driver receives a statement's whole result before its first row, so the
+    // rows come through a cursor, a thousand at a time, and a job's memory does not grow with
+    // them. Each statement gets what is left of the time-out.
+    const auto execute = [&](const QString& statement, const QString& what) {
+        SetUp(db,
+              QStringLiteral("SET statement_timeout = %1")
+                  .arg(std::max<qint64>(1, clock.RemainingMs())),
+              QStringLiteral("Cannot give the query a time-out"));
+        clock.Start();
+        const bool executed = sql.exec(statement);
+        clock.Stop();
+        if (!executed) {
+            throw failed(sql, what);
+        }
+    };
+    const ReadTransaction transaction(db);
+    execute(QStringLiteral("DECLARE quillon_rows NO SCROLL CURSOR FOR ") + text,
+            QStringLiteral("The query failed"));
+    bool first = true;
+    do {
+        execute(
+            QStringLiteral("FETCH FORWARD %1 FROM quillon_rows").arg(kRowsPerFetch),
+            first ? QStringLiteral("The query failed") : QStringLiteral("Reading the rows failed"));
+        if (first) {
+            onColumns(columnsOf(sql));
+            first = false;
+        }
+    } while (handRows(sql));
 }

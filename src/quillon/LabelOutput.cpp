@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include <cups/cups.h>
 #include <unistd.h>
 
 namespace {
@@ -117,6 +118,11 @@ QString Millimetres(double value) {
     return QString::number(value, 'f', 1);
 }
 
+QuillonError PrinterRefused(const QString& printer, const QString& why) {
+    return OutputFault(QStringLiteral("Printer \"%1\" did not take the job: %2")
+                           .arg(ShownText(printer, 80), ShownText(why, 200)));
+}
+
 QString SendToPrinter(const QString& printer, const LabelFormat& format, const QString& title,
                       const std::function<void(QIODevice&)>& render) {
     QTemporaryFile file(QDir(QDir::tempPath()).filePath(QStringLiteral("quillon-XXXXXX.pdf")));
@@ -152,9 +158,7 @@ QString SendToPrinter(const QString& printer, const LabelFormat& format, const Q
     const QString out = QString::fromLocal8Bit(lp.readAllStandardOutput());
     const QString err = QString::fromLocal8Bit(lp.readAllStandardError());
     if (lp.exitStatus() != QProcess::NormalExit || lp.exitCode() != 0) {
-        const QString why = FirstLine(err).isEmpty() ? FirstLine(out) : FirstLine(err);
-        throw OutputFault(QStringLiteral("Printer \"%1\" did not take the job: %2")
-                              .arg(ShownText(printer, 80), ShownText(why, 200)));
+        throw PrinterRefused(printer, FirstLine(err).isEmpty() ? FirstLine(out) : FirstLine(err));
     }
     return QStringLiteral("printed on %1 (%2)").arg(ShownText(printer, 80), FirstLine(out));
 }
@@ -190,6 +194,32 @@ OutputTarget ChooseOutput(const QuillonOptions& options, const LabelFormat& form
             QStringLiteral("No printer is named (-p[...]) and no PDF folder is set."));
     }
     return {OutputTarget::Kind::Printer, printer};
+}
+
+void CheckPrinter(const OutputTarget& target) {
+    if (target.kind != OutputTarget::Kind::Printer) {
+        return;
+    }
+    // "queue/instance" names an instance of a queue, as lp -d reads it.
+    const QByteArray name = target.where.section(u'/', 0, 0).toUtf8();
+    const QByteArray instance = target.where.section(u'/', 1).toUtf8();
+    cups_dest_t* destination = cupsGetNamedDest(
+        CUPS_HTTP_DEFAULT, name.constData(), instance.isEmpty() ? nullptr : instance.constData());
+    if (!destination) {
+        const QString why = QString::fromUtf8(cupsLastErrorString());
+        throw PrinterRefused(
+            target.where,
+            why.isEmpty() ? QStringLiteral("The printer or class does not exist.") : why);
+    }
+    const char* accepting =
+        cupsGetOption("printer-is-accepting-jobs", destination->num_options, destination->options);
+    const bool rejects = accepting && std::strcmp(accepting, "false") == 0;
+    cupsFreeDests(1, destination);
+    if (rejects) {
+        throw PrinterRefused(target.where,
+                             QStringLiteral("Destination \"%1\" is not accepting jobs.")
+                                 .arg(ShownText(target.where, 80)));
+    }
 }
 
 QString PdfFileName(const QString& formatFile) {

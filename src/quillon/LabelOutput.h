@@ -34,6 +34,12 @@ PdfFolders PdfFolderSettings();
 OutputTarget ChooseOutput(const QuillonOptions& options, const LabelFormat& format,
                           const PdfFolders& pdfFolders);
 
+// For a printer: asks CUPS whether the printer exists and accepts jobs, so that a job for a
+// printer that would refuse it is refused before a label is drawn, with the message and
+// status of a job the printer did not take. Throws QuillonError (OutputFailed). A PDF
+// folder target needs no check here.
+void CheckPrinter(const OutputTarget& target);
+
 // Renders a finished job into `render`'s device and delivers it to the target: a PDF
 // file appears in the folder under its final name only once it is complete; a printer
 // gets the finished document through lp. Returns a line that says where the job went.

@@ -28,7 +28,9 @@ ProgressWriter::ProgressWriter(int fd) {
 }
 
 ProgressWriter::ProgressWriter(ProgressWriter&& other) noexcept
-    : m_fd(std::exchange(other.m_fd, -1)), m_written(other.m_written) {}
+    : m_fd(std::exchange(other.m_fd, -1)),
+      m_written(other.m_written),
+      m_writtenPages(other.m_writtenPages) {}
 
 ProgressWriter::~ProgressWriter() {
     if (m_fd >= 0) {
@@ -39,9 +41,12 @@ ProgressWriter::~ProgressWriter() {
 void ProgressWriter::PageDrawn(qint64 drawn, qint64 pages) {
     const bool passed =
         m_written < 0 || drawn / kProgressEveryPages > m_written / kProgressEveryPages;
-    if (m_fd >= 0 && drawn != m_written && (passed || drawn == pages)) {
+    const bool last = pages > 0 && drawn == pages;
+    const bool told = drawn == m_written && pages == m_writtenPages;
+    if (m_fd >= 0 && (passed || last) && !told) {
         WriteLine(drawn, pages);
         m_written = drawn;
+        m_writtenPages = pages;
     }
 }
 

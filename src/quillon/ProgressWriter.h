@@ -6,10 +6,11 @@
 // environment variable QUILLON_PROGRESS_FD (src/core/LabelJobProgress.h) names a file descriptor
 // the dispatcher inherited open for writing (the writing end of a pipe whose other end the starter
 // reads), a line
-// "<drawn>/<pages>" goes to it when the drawing begins ("0/<pages>"), each time the count
-// passes another kProgressEveryPages pages, and after the last page. Pages count every copy:
-// they are the labels that come out of the printer. A job that does not know its pages yet
-// (rows still coming) tells 0 for them.
+// "<drawn>/<pages>" goes to it when the drawing begins, each time the count passes another
+// kProgressEveryPages pages, and after the last page. Pages count every copy: they are the
+// labels that come out of the printer. The job draws each row as it is read, so its pages
+// are known only after the last row: until then it tells 0 for them ("0/0", "50/0", ...,
+// "6000/6000").
 //
 // Progress is information: a line the pipe has no room for is left out (the descriptor is
 // made non-blocking), and a descriptor that is not open, or a variable that names none,
@@ -35,5 +36,6 @@ private:
     void WriteLine(qint64 drawn, qint64 pages);
 
     int m_fd = -1;
-    qint64 m_written = -1;  // the count of the last line written
+    qint64 m_written = -1;  // the last line written
+    qint64 m_writtenPages = -1;
 };

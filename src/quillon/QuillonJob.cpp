@@ -34,41 +34,49 @@ constexpr const char* kUsage =
 QString RunJob(const QuillonOptions& options, const PdfFolders& pdfFolders) {
     const LabelFormat format = LoadLabelFormat(options.formatFile);
     const OutputTarget target = ChooseOutput(options, format, pdfFolders);
+    // A printer that cannot take the job is refused before a label is drawn.
+    CheckPrinter(target);
 
-    // Each row becomes its label as it is read: filled, checked and laid out, so that a
-    // row the format cannot show stops the job before anything is printed, and the job
-    // keeps no row once it has been read.
-    std::optional<LabelRenderer> renderer;
-    std::optional<LabelBatch> labels;
-    {
+    // Each row becomes its label's pages as it is read, written into a document that is
+    // delivered only once it is whole: a row the format cannot show ends the job with
+    // nothing printed, and the job keeps nothing of a label once its pages are written.
+    const QString title =
+        QStringLiteral("Quillon %1").arg(QFileInfo(options.formatFile).fileName());
+    qsizetype labels = 0;
+    // The pages drawn, for the starter's progress window; the job's pages are known (and
+    // told) once the last row is drawn.
+    ProgressWriter progress = ProgressWriter::FromEnvironment();
+    const auto pages = [&options](qsizetype drawnLabels) {
+        return qint64(drawnLabels) * options.copies;
+    };
+    const QString where = DeliverJob(target, format, title, [&](QIODevice& device) {
+        std::optional<LabelRenderer> renderer;
+        std::optional<LabelPdfDocument> document;
         LabelData data(ResolveDataSource(options.dataSource));
         data.Run(
             options.query, QueryLimitsFromEnvironment(),
             [&](const QStringList& columns) {
                 renderer.emplace(format, columns, options.fields);
-                labels.emplace(*renderer);
+                document.emplace(device, *renderer, options.copies, title);
+                progress.PageDrawn(0, 0);
             },
-            [&](const QVariantList& row) { labels->Add(row); });
-    }
-    if (!labels || labels->size() == 0) {
-        throw QuillonError(QuillonExit::NoRows,
-                           QStringLiteral("The query returned no rows; nothing printed."));
-    }
-
-    const QString title =
-        QStringLiteral("Quillon %1").arg(QFileInfo(options.formatFile).fileName());
-    ProgressWriter progress = ProgressWriter::FromEnvironment();
-    const QString where = DeliverJob(target, format, title, [&](QIODevice& device) {
-        labels->WritePdf(device, options.copies, title, [&progress](qint64 drawn, qint64 pages) {
-            progress.PageDrawn(drawn, pages);
-        });
+            [&](const QVariantList& row) {
+                document->Add(row);
+                progress.PageDrawn(pages(document->size()), 0);
+            });
+        if (!document || document->size() == 0) {
+            throw QuillonError(QuillonExit::NoRows,
+                               QStringLiteral("The query returned no rows; nothing printed."));
+        }
+        document->Finish();
+        labels = document->size();
+        progress.PageDrawn(pages(labels), pages(labels));
     });
-    const QString labelWord =
-        labels->size() == 1 ? QStringLiteral("label") : QStringLiteral("labels");
+    const QString labelWord = labels == 1 ? QStringLiteral("label") : QStringLiteral("labels");
     const QString copyWord =
         options.copies == 1 ? QStringLiteral("copy") : QStringLiteral("copies");
     return QStringLiteral("%1 %2 x %3 %4, %5")
-        .arg(labels->size())
+        .arg(labels)
         .arg(labelWord)
         .arg(options.copies)
         .arg(copyWord, where);

@@ -2,6 +2,8 @@
 
 #include <QGuiApplication>
 
+#include <malloc.h>
+
 #include <cstdio>
 
 namespace {
@@ -17,6 +19,11 @@ void QuietMessages(QtMsgType type, const QMessageLogContext&, const QString& mes
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A job draws page after page of about the same size. The heap keeps what it has grown to
+    // instead of handing memory back to the system after each page and faulting it in again
+    // for the next (a page's buffers then never come from mmap either).
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
     // The dispatcher draws no window: it renders offscreen whatever display there is.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(QuietMessages);

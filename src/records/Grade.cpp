@@ -12,7 +12,8 @@ constexpr int MaxCaseNumber = 999999;
 Grade::Grade() : Record(RecordSource::Table(QStringLiteral("grade"))) {}
 
 QString Grade::ResolveColumn(const QString& column) const {
-    // The print screen stores the chosen format file under its short name.
+    // SetValue and Value also know the format file by its short name (code should call
+    // LabelFormatFile / SetLabelFormatFile).
     if (column.compare(QStringLiteral("LabelFormat"), Qt::CaseInsensitive) == 0) {
         return QStringLiteral("LabelFormatFile");
     }

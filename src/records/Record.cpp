@@ -94,7 +94,7 @@ const RecordSource& RecordSource::View(const QString& view, const QString& write
             throw RecordError(QStringLiteral("Unknown View %1").arg(view));
         }
         const TableDef* table = writeTable.isEmpty() ? nullptr : Schema::FindTable(writeTable);
-        return BuildSource(def->name, def->columns, table);
+        return BuildSource(def->name, def->Fields(), table);
     });
 }
 
@@ -162,7 +162,8 @@ Record::~Record() = default;
 
 void Record::Connect(const QString& server, const QString& database, const QString& userName,
                      const QString& password) {
-    Database::Connect(server, database, userName, password);
+    // Whether it opened is IsConnected(); a refused login is no error.
+    static_cast<void>(Database::Connect(server, database, userName, password));
 }
 
 bool Record::IsConnected() const {

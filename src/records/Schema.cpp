@@ -2,8 +2,10 @@
 
 #include "Database.h"
 #include "RecordError.h"
+#include "SchemaViews.h"
 #include "Transaction.h"
 
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -54,7 +56,7 @@ QVector<TableDef> BuildTables() {
     t.append({"containerprofile",
               "ContainerProfileId",
               {Int("ContainerProfileId"), Dbl("GrossWeight"), Dbl("TareWeight"), Dbl("NetWeight"),
-               Int("WeightUomId"), Flag("DeletedFlag", "N")},
+               Int("WeightUomId"), Flag("DeletedFlag", "N"), Txt("ProfileCode").Since(5)},
               {}});
     t.append(
         {"uomconversion",
@@ -154,7 +156,7 @@ QVector<TableDef> BuildTables() {
               {Int("UserDefinedStringId"), Txt("TableName"), Int("RecordId"), Int("Sequence"),
                Txt("StringValue")},
               {{"ix_userdefinedstring_record", {"TableName", "RecordId"}, false}}});
-    // Every label job a station ran (version 5): who, where, what, and what became of it.
+    // Every label job a station ran (version 6): who, where, what, and what became of it.
     t.append({"labeljoblog",
               "LabelJobLogId",
               {Int("LabelJobLogId"), Txt("JobKind"), Int("StationId"), Txt("StationCode"),
@@ -164,7 +166,7 @@ QVector<TableDef> BuildTables() {
                Stamp("EndedTime"), Txt("Result"), Txt("Reason")},
               {{"ix_labeljoblog_grade_case", {"GradeId", "FirstCase"}, false},
                {"ix_labeljoblog_started", {"StartedTime"}, false}},
-              5});
+              6});
     TableDef logins{"logins",
                     "LoginId",
                     {Int("LoginId"), Txt("LoginName"), Txt("PasswordHash")},
@@ -172,210 +174,6 @@ QVector<TableDef> BuildTables() {
     logins.embeddedOnly = true;
     t.append(logins);
     return t;
-}
-
-QString ViewSelect(const QString& view, SqlEngine engine);
-
-QVector<ViewDef> BuildViews() {
-    QVector<ViewDef> v;
-    v.append(
-        {"vrunlist",
-         {Int("ProductionRunId"), Txt("CustomerCode"), Txt("RunGradeCode"), Txt("PackGradeCode"),
-          Day("RunDate"), Int("RunSequence"), Int("ShiftNumber"), Txt("PrizingStatus")}});
-    v.append({"vgradecaselist",
-              {Int("GradeCaseId"), Int("GradeId"), Int("ContainerProfileId"), Txt("DefaultFlag"),
-               Dbl("GrossWeight"), Dbl("TareWeight"), Dbl("NetWeight"), Int("WeightUomId"),
-               Txt("UomCode"), Txt("DeletedFlag")}});
-    v.append({"vcontainerprofilelist",
-              {Int("ContainerProfileId"), Dbl("GrossWeight"), Dbl("TareWeight"), Dbl("NetWeight"),
-               Int("WeightUomId"), Txt("UomCode"), Txt("DeletedFlag")}});
-    v.append({"vgradelist",
-              {Int("GradeId"), Txt("GradeCode"), Int("GradeTypeId"), Txt("GradeTypeCode"),
-               Txt("Description"), Int("CompanyId"), Txt("CompanyCode"), Int("GrowingYear"),
-               Int("LocationId"), Txt("LocationCode"), Txt("GradeActiveFlag"), Txt("DeletedFlag"),
-               Txt("PrizedCompanyCode"), Txt("PrizedGradeCode")}});
-    v.append({"vprizedheaderstage",
-              {Int("PrizedHeaderStageId"), Int("PrizedHeaderId"), Int("ProductionRunId"),
-               Int("GradeId"), Int("ContainerProfileId"), Int("Copies"), Txt("IncludeFlag"),
-               Txt("ShownGradeCode"), Txt("GradeCode"), Int("GradeTypeId"), Txt("GradeTypeCode"),
-               Txt("GradeDescription"), Txt("CompanyCode"), Int("CropYear"), Dbl("GrossWeight"),
-               Dbl("TareWeight"), Dbl("NetWeight"), Txt("WeightUomCode"), Txt("PrizingStatus")}});
-    v.append(
-        {"vstagecasesummary",
-         {Int("PrizedHeaderStageId"), Int("FirstRunCase"), Int("LastRunCase"), Int("CaseCount")}});
-    v.append(
-        {"vprizinggradestatus",
-         {Int("PrizedHeaderId"), Int("ProductionRunId"), Int("GradeId"), Txt("PrizedGradeCode"),
-          Txt("PrizedCompanyCode"), Int("GrowingYear"), Int("PrizingStatus")}});
-    v.append({"vlocation",
-              {Int("LocationId"), Txt("LocationCode"), Txt("LocationName"), Int("LocationTypeId"),
-               Txt("LocationTypeDescription"), Int("CompanyId"), Txt("CompanyName"),
-               Txt("PlaceText1"), Txt("PlaceText2"), Txt("PlaceText3"), Txt("City"),
-               Txt("ProvinceState"), Txt("PostalCodezip"), Txt("DeletedFlag")}});
-    v.append({"vprizedcaselabel",
-              {Int("ContainerId"),
-               Int("ContainerNumber"),
-               Int("GradeId"),
-               Txt("GradeCode"),
-               Txt("GradeDescription"),
-               Txt("PrizedGradeCode"),
-               Txt("PrizedCompanyCode"),
-               Int("CropYear"),
-               Txt("CompanyCode"),
-               Txt("CompanyName"),
-               Dbl("GrossWeight"),
-               Dbl("TareWeight"),
-               Dbl("NetWeight"),
-               Dbl("AdjustedNetWeight"),
-               Txt("WeightUom"),
-               Day("DatePacked"),
-               Txt("StationCode"),
-               Txt("JtiBatchNo"),
-               Txt("LotPo"),
-               Txt("ContainerStatus"),
-               Int("Copies"),
-               Txt("CaseBarcode")}});
-    v.append({"vprizinggrade",
-              {Int("ProductionRunId"), Int("PrizedHeaderStageId"), Int("GradeId"), Txt("GradeCode"),
-               Txt("PrizedGradeCode"), Txt("PrizedCompanyCode"), Day("ProductionDate"),
-               Txt("ProductionGradeCode"), Int("CropYear"), Dbl("GrossWeight"), Dbl("TareWeight"),
-               Dbl("NetWeight"), Txt("PrizedUOM"), Int("ShiftNumber"), Txt("CompanyCode"),
-               Txt("Category"), Txt("GradeTypeCode"), Txt("IncludeFlag")}});
-    for (ViewDef& view : v) {
-        view.sqliteSelect = ViewSelect(view.name, SqlEngine::Sqlite);
-        view.postgresSelect = ViewSelect(view.name, SqlEngine::Postgres);
-    }
-    return v;
-}
-
-// The case barcode of a label: format 1 (fixed, 30 characters) when every field fits it,
-// otherwise format 3 (company|grade|year|case|net|lot). Both are read back by CaseBarcode.
-// Format 3 carries at most 20 characters of the lot and no "|" inside a field, so the lot
-// is cut there and a "|" in it becomes a blank.
-QString BarcodeExpression(SqlEngine engine) {
-    const QString fits = QStringLiteral(
-        "length(g.PrizedCompanyCode) BETWEEN 1 AND 13 AND length(g.PrizedGradeCode) = 3 "
-        "AND g.GrowingYear BETWEEN 2000 AND 2099 AND c.ContainerNumber BETWEEN 1 AND 999999 "
-        "AND round(c.NetWeight * 100) BETWEEN 1 AND 999999");
-    if (engine == SqlEngine::Sqlite) {
-        return QStringLiteral(
-                   "CASE WHEN %1 THEN printf('%-13s%s%02d%06d%06d', g.PrizedCompanyCode, "
-                   "g.PrizedGradeCode, g.GrowingYear - 2000, c.ContainerNumber, "
-                   "CAST(round(c.NetWeight * 100) AS INTEGER)) "
-                   "ELSE g.PrizedCompanyCode || '|' || g.PrizedGradeCode || '|' || g.GrowingYear "
-                   "|| '|' || c.ContainerNumber || '|' || printf('%.2f', c.NetWeight) || '|' || "
-                   "substr(replace(coalesce(c.LotPo, ''), '|', ' '), 1, 20) END")
-            .arg(fits);
-    }
-    return QStringLiteral(
-               "CASE WHEN %1 THEN rpad(g.PrizedCompanyCode::text, 13, ' ') || "
-               "g.PrizedGradeCode::text || lpad((g.GrowingYear - 2000)::text, 2, '0') || "
-               "lpad(c.ContainerNumber::text, 6, '0') || "
-               "lpad(round(c.NetWeight * 100)::bigint::text, 6, '0') "
-               "ELSE g.PrizedCompanyCode::text || '|' || g.PrizedGradeCode::text || '|' || "
-               "g.GrowingYear::text || '|' || c.ContainerNumber::text || '|' || "
-               "to_char(c.NetWeight, 'FM9999999990.00') || '|' || "
-               "substr(replace(coalesce(c.LotPo::text, ''), '|', ' '), 1, 20) END")
-        .arg(fits);
-}
-
-QString ViewSelect(const QString& view, SqlEngine engine) {
-    if (view == u"vrunlist") {
-        return QStringLiteral(
-            "SELECT ProductionRunId, CustomerCode, RunGradeCode, PackGradeCode, RunDate, "
-            "RunSequence, ShiftNumber, PrizingStatus FROM productionrun");
-    }
-    if (view == u"vgradecaselist") {
-        return QStringLiteral(
-            "SELECT gc.GradeCaseId, gc.GradeId, gc.ContainerProfileId, gc.DefaultFlag, "
-            "p.GrossWeight, p.TareWeight, p.NetWeight, p.WeightUomId, u.UomCode, p.DeletedFlag "
-            "FROM gradecase gc JOIN containerprofile p ON p.ContainerProfileId = "
-            "gc.ContainerProfileId LEFT JOIN unitofmeasure u ON u.UomId = p.WeightUomId");
-    }
-    if (view == u"vcontainerprofilelist") {
-        return QStringLiteral(
-            "SELECT p.ContainerProfileId, p.GrossWeight, p.TareWeight, p.NetWeight, "
-            "p.WeightUomId, u.UomCode, p.DeletedFlag FROM containerprofile p "
-            "LEFT JOIN unitofmeasure u ON u.UomId = p.WeightUomId WHERE p.DeletedFlag = 'N'");
-    }
-    if (view == u"vgradelist") {
-        return QStringLiteral(
-            "SELECT g.GradeId, g.GradeCode, g.GradeTypeId, t.GradeTypeCode, "
-            "g.GradeDescription AS Description, g.CompanyId, c.CompanyCode, g.GrowingYear, "
-            "g.LocationId, l.LocationCode, g.ActiveFlag AS GradeActiveFlag, g.DeletedFlag, "
-            "g.PrizedCompanyCode, g.PrizedGradeCode FROM grade g "
-            "LEFT JOIN gradetype t ON t.GradeTypeId = g.GradeTypeId "
-            "LEFT JOIN company c ON c.CompanyId = g.CompanyId "
-            "LEFT JOIN location l ON l.LocationId = g.LocationId");
-    }
-    if (view == u"vprizedheaderstage") {
-        return QStringLiteral(
-            "SELECT s.PrizedHeaderStageId, s.PrizedHeaderId, s.ProductionRunId, s.GradeId, "
-            "s.ContainerProfileId, s.Copies, s.IncludeFlag, "
-            "CASE WHEN s.ShownGradeCode = '' THEN g.GradeCode ELSE s.ShownGradeCode END "
-            "AS ShownGradeCode, g.GradeCode, g.GradeTypeId, t.GradeTypeCode, g.GradeDescription, "
-            "c.CompanyCode, g.GrowingYear AS CropYear, p.GrossWeight, p.TareWeight, p.NetWeight, "
-            "u.UomCode AS WeightUomCode, r.PrizingStatus FROM prizedheaderstage s "
-            "LEFT JOIN grade g ON g.GradeId = s.GradeId "
-            "LEFT JOIN gradetype t ON t.GradeTypeId = g.GradeTypeId "
-            "LEFT JOIN company c ON c.CompanyId = g.CompanyId "
-            "LEFT JOIN containerprofile p ON p.ContainerProfileId = s.ContainerProfileId "
-            "LEFT JOIN unitofmeasure u ON u.UomId = p.WeightUomId "
-            "LEFT JOIN productionrun r ON r.ProductionRunId = s.ProductionRunId");
-    }
-    if (view == u"vstagecasesummary") {
-        return QStringLiteral(
-            "SELECT s.PrizedHeaderStageId, COALESCE(MIN(k.ContainerNumber), 0) AS FirstRunCase, "
-            "COALESCE(MAX(k.ContainerNumber), 0) AS LastRunCase, COUNT(k.ContainerId) AS "
-            "CaseCount FROM prizedheaderstage s LEFT JOIN container k ON "
-            "k.PrizedHeaderStageId = s.PrizedHeaderStageId AND k.DeletedFlag = 'N' "
-            "GROUP BY s.PrizedHeaderStageId");
-    }
-    if (view == u"vprizinggradestatus") {
-        return QStringLiteral(
-            "SELECT h.PrizedHeaderId, h.ProductionRunId, h.GradeId, g.PrizedGradeCode, "
-            "g.PrizedCompanyCode, g.GrowingYear, h.PrizingState AS PrizingStatus "
-            "FROM prizedheader h JOIN grade g ON g.GradeId = h.GradeId");
-    }
-    if (view == u"vlocation") {
-        return QStringLiteral(
-            "SELECT l.LocationId, l.LocationCode, l.LocationName, l.LocationTypeId, "
-            "t.Description AS LocationTypeDescription, l.CompanyId, c.CompanyName, "
-            "l.Address AS PlaceText1, l.City AS PlaceText2, l.ProvinceState AS PlaceText3, "
-            "l.City, l.ProvinceState, l.PostalCodezip, l.DeletedFlag FROM location l "
-            "LEFT JOIN locationtype t ON t.LocationTypeId = l.LocationTypeId "
-            "LEFT JOIN company c ON c.CompanyId = l.CompanyId");
-    }
-    if (view == u"vprizedcaselabel") {
-        return QStringLiteral(
-                   "SELECT c.ContainerId, c.ContainerNumber, c.GradeId, g.GradeCode, "
-                   "g.GradeDescription, g.PrizedGradeCode, g.PrizedCompanyCode, "
-                   "g.GrowingYear AS CropYear, m.CompanyCode, m.CompanyName, c.GrossWeight, "
-                   "c.TareWeight, c.NetWeight, c.AdjustedNetWeight, u.UomCode AS WeightUom, "
-                   "c.DatePacked, s.StationCode, g.JtiBatchNo, c.LotPo, c.ContainerStatus, "
-                   "c.Copies, %1 AS CaseBarcode FROM container c "
-                   "JOIN grade g ON g.GradeId = c.GradeId "
-                   "LEFT JOIN company m ON m.CompanyId = g.CompanyId "
-                   "LEFT JOIN containerprofile p ON p.ContainerProfileId = c.ContainerProfileId "
-                   "LEFT JOIN unitofmeasure u ON u.UomId = p.WeightUomId "
-                   "LEFT JOIN station s ON s.StationID = c.StationId WHERE c.DeletedFlag = 'N'")
-            .arg(BarcodeExpression(engine));
-    }
-    if (view == u"vprizinggrade") {
-        return QStringLiteral(
-            "SELECT s.ProductionRunId, s.PrizedHeaderStageId, s.GradeId, g.GradeCode, "
-            "g.PrizedGradeCode, g.PrizedCompanyCode, r.RunDate AS ProductionDate, "
-            "r.RunGradeCode AS ProductionGradeCode, g.GrowingYear AS CropYear, p.GrossWeight, "
-            "p.TareWeight, p.NetWeight, u.UomCode AS PrizedUOM, r.ShiftNumber, c.CompanyCode, "
-            "t.Category, t.GradeTypeCode, s.IncludeFlag FROM prizedheaderstage s "
-            "JOIN grade g ON g.GradeId = s.GradeId "
-            "JOIN productionrun r ON r.ProductionRunId = s.ProductionRunId "
-            "LEFT JOIN gradetype t ON t.GradeTypeId = g.GradeTypeId "
-            "LEFT JOIN company c ON c.CompanyId = g.CompanyId "
-            "LEFT JOIN containerprofile p ON p.ContainerProfileId = s.ContainerProfileId "
-            "LEFT JOIN unitofmeasure u ON u.UomId = p.WeightUomId");
-    }
-    throw RecordError(QStringLiteral("Unknown View %1").arg(view));
 }
 
 QString ColumnSql(const TableDef& table, const ColumnDef& column, SqlEngine engine) {
@@ -489,7 +287,7 @@ QStringList FunctionDdl(SqlEngine engine) {
 
 QString ViewColumnList(const ViewDef& view) {
     QStringList names;
-    for (const ColumnDef& column : view.columns) {
+    for (const ViewColumnDef& column : view.columns) {
         names << column.name;
     }
     return names.join(u", ");
@@ -565,6 +363,31 @@ int HighestVersion() {
 
 }  // namespace
 
+QString ViewColumnDef::ColumnReadBy(const QString& source) {
+    static const QRegularExpression columnName(
+        QStringLiteral("^(?:[A-Za-z_][A-Za-z0-9_]*\\.)?([A-Za-z_][A-Za-z0-9_]*)$"));
+    return columnName.match(source).captured(1);
+}
+
+QVector<ColumnDef> ViewDef::Fields() const {
+    QVector<ColumnDef> fields;
+    for (const ViewColumnDef& column : columns) {
+        fields.append({column.name, column.type, QVariant()});
+    }
+    return fields;
+}
+
+QString ViewDef::Select(SqlEngine engine) const {
+    QStringList selectList;
+    for (const ViewColumnDef& column : columns) {
+        const QString& source = column.Source(engine);
+        selectList << (ViewColumnDef::ColumnReadBy(source) == column.name
+                           ? source
+                           : source + QStringLiteral(" AS ") + column.name);
+    }
+    return QStringLiteral("SELECT %1 %2").arg(selectList.join(u", "), from);
+}
+
 namespace Schema {
 
 const QVector<TableDef>& Tables() {
@@ -573,7 +396,7 @@ const QVector<TableDef>& Tables() {
 }
 
 const QVector<ViewDef>& Views() {
-    static const QVector<ViewDef> views = BuildViews();
+    static const QVector<ViewDef> views = DescribeViews();
     return views;
 }
 

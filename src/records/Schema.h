@@ -7,9 +7,9 @@
 #include <QVector>
 
 // The database schema as data: every table, column, index and view is described once
-// here, with the schema version that brought it, and the DDL of both engines (the whole
-// schema and each version's changes) and the statements of the record classes are built
-// from it.
+// (the tables in Schema.cpp, the views in SchemaViews.cpp), with the schema version that
+// brought it, and the DDL of both engines (the whole schema and each version's changes) and
+// the statements of the record classes are built from it.
 enum class SqlEngine { Sqlite, Postgres };
 
 enum class FieldType { Int, Double, Text, Date, DateTime };
@@ -52,18 +52,52 @@ struct TableDef {
     QVector<StorageParameterDef> storage{};  // PostgreSQL only
 };
 
+// One column of a view, described once: its name and type, and the expression of the
+// view's query it is read from ("g.GrowingYear"; on PostgreSQL postgresSource when that
+// engine needs an expression of its own).
+struct ViewColumnDef {
+    QString name;
+    FieldType type = FieldType::Text;
+    QString source;
+    QString postgresSource{};
+
+    const QString& Source(SqlEngine engine) const {
+        return engine == SqlEngine::Postgres && !postgresSource.isEmpty() ? postgresSource : source;
+    }
+    // The column a source reads when it is a column name, qualified or not ("g.GradeCode":
+    // "GradeCode"); empty for any other expression.
+    static QString ColumnReadBy(const QString& source);
+
+    // The same column under another name: Int("g.GrowingYear").As("CropYear").
+    ViewColumnDef As(const QString& alias) const {
+        ViewColumnDef column = *this;
+        column.name = alias;
+        return column;
+    }
+    // The same column read from another expression on PostgreSQL.
+    ViewColumnDef OnPostgres(const QString& expression) const {
+        ViewColumnDef column = *this;
+        column.postgresSource = expression;
+        return column;
+    }
+};
+
+// A view: its columns in the order of the select list, and the rest of its query (FROM,
+// the joins, WHERE, GROUP BY). The column list and the query of each engine are both built
+// from the columns, so a column's name, type and source cannot come apart.
 struct ViewDef {
     QString name;
-    QVector<ColumnDef> columns;  // in the order of the select list
+    QVector<ViewColumnDef> columns;
+    QString from;
     // The version of the view's current definition: a version that changes a view gives it
     // its own number, and that version drops the view and creates it anew.
     int sinceVersion = 1;
-    QString sqliteSelect{};  // the view's query on each engine
-    QString postgresSelect{};
 
-    const QString& Select(SqlEngine engine) const {
-        return engine == SqlEngine::Sqlite ? sqliteSelect : postgresSelect;
-    }
+    // The columns as a record reads them: name and type, in order.
+    QVector<ColumnDef> Fields() const;
+    // "SELECT source AS name, ... FROM ...": a source that reads a column of the same name
+    // needs no alias.
+    QString Select(SqlEngine engine) const;
 };
 
 namespace Schema {

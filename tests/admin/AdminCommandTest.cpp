@@ -274,6 +274,55 @@ TEST(AdminDatabase, RefusesAFileThatIsNotATolvaneDatabase) {
     EXPECT_EQ(FileBytes(path), before);
 }
 
+// Only a file without the schema version table is "not a Tolvane database"; a file whose
+// version SQLite cannot read is told in SQLite's words. Either is left as it was.
+TEST(AdminDatabase, AFileWhoseVersionCannotBeReadIsToldAsItIs) {
+    AdminHome home;
+    const QString plant = home.Path("plant.db");
+    ASSERT_EQ(home.Run(QStringList{"create", plant}, "sa-secret\n").exitCode, 0);
+    const auto anotherProgramsDatabase = [&home] {
+        const QString path = home.Path("orders.db");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "orders");
+            db.setDatabaseName(path);
+            EXPECT_TRUE(db.open());
+            EXPECT_TRUE(QSqlQuery(db).exec("CREATE TABLE orders (x integer)"));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase("orders");
+        return path;
+    };
+    const auto writtenOver = [&home, &plant](const char* name, qint64 at, const QByteArray& bytes) {
+        const QString path = home.Path(name);
+        EXPECT_TRUE(QFile::copy(plant, path));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadWrite));
+        file.seek(at);
+        file.write(bytes);
+        return path;
+    };
+    const struct {
+        const char* what;
+        QString path;
+        const char* told;
+    } cases[] = {
+        {"another program's database", anotherProgramsDatabase(), "is not a Tolvane database"},
+        {"a file of other content", writtenOver("notes.db", 0, QByteArray(100, 'x')),
+         "The Schema Version Cannot Be Read: file is not a database"},
+        // The first page's table header after the file header: the catalogue is unreadable.
+        {"a damaged Tolvane database", writtenOver("damaged.db", 100, QByteArray(10, '\xff')),
+         "The Schema Version Cannot Be Read: database disk image is malformed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray before = FileBytes(c.path);
+        const AdminHome::Result r = home.Run(QStringList{"add-user", c.path, "ann"});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.told))) << r.err.toStdString();
+        EXPECT_EQ(FileBytes(c.path), before);
+    }
+}
+
 // A refused file is not left open; a change holds the file's write lock from its start, so
 // that reading first and writing later never meets a station's write in between.
 TEST(AdminDatabase, AChangeHoldsTheWriteLockAndARefusedFileIsNotLeftOpen) {

@@ -101,8 +101,10 @@ QByteArray FileBytes(const QString& path) {
 
 bool CanLogin(const QString& path, const QString& login, const QString& password) {
     const QString connection = QStringLiteral("admin-test-login");
-    const bool open = Database::OpenConnection(
-        connection, QString::fromLatin1(Database::LocalServer), path, login, password);
+    const bool open =
+        Database::OpenConnection(connection, QString::fromLatin1(Database::LocalServer), path,
+                                 login, password)
+            .IsOpen();
     Database::CloseConnection(connection);
     return open;
 }

@@ -157,11 +157,14 @@ TEST_F(ServerAdminTest, LoginsAreServerRolesThatTheRecordLibraryConnectsWith) {
     const QString login = ServerTarget::UniqueName("o'brien;--%_");
     AdminHome::Result r = Admin("add-login", {login}, "first pass'%;\n");
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_TRUE(server->CanLogin(login, "first pass'%;"));
-    EXPECT_TRUE(Database::LastServerError().isEmpty());
-    EXPECT_FALSE(server->CanLogin(login, "first pass'%"));
-    EXPECT_TRUE(Database::LastServerError().contains("password authentication failed"));
-    EXPECT_FALSE(Database::LastServerError().contains("first pass"));
+    const ConnectOutcome right = server->CanLogin(login, "first pass'%;");
+    EXPECT_TRUE(right) << right.Reason().toStdString();
+    EXPECT_TRUE(right.Reason().isEmpty());
+    const ConnectOutcome wrong = server->CanLogin(login, "first pass'%");
+    EXPECT_FALSE(wrong);
+    EXPECT_TRUE(wrong.Reason().contains("password authentication failed"))
+        << wrong.Reason().toStdString();
+    EXPECT_FALSE(wrong.Reason().contains("first pass"));
 
     r = Admin("add-login", {login}, "other\n");
     EXPECT_EQ(r.exitCode, 1);
@@ -186,6 +189,26 @@ TEST_F(ServerAdminTest, LoginsAreServerRolesThatTheRecordLibraryConnectsWith) {
     EXPECT_EQ(server->Scalar("SELECT has_table_privilege(?, 'station', 'INSERT')", {login}), true);
     EXPECT_EQ(server->Scalar("SELECT has_table_privilege(?, 'userrights', 'INSERT')", {login}),
               false);
+}
+
+// Only a database without the schema version table is "not a Tolvane database"; a version
+// the administrator's role may not read is told as the server says it, and nothing changes.
+TEST_F(ServerAdminTest, AVersionTheRoleMayNotReadIsToldAsItIs) {
+    AdminHome::Result r = Admin("add-user", {"ann"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("is not a Tolvane database")) << r.err.toStdString();
+
+    ASSERT_EQ(Admin("create", {}).exitCode, 0);
+    const QString role = ServerTarget::UniqueName("no_version_");
+    server->Exec(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'reader-pw'").arg(role));
+    r = home.Run(QStringList{"add-user", "--server", server->Server(), "--database", server->Name(),
+                             "--admin", role, "ann"},
+                 "reader-pw\n");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("The Schema Version Cannot Be Read")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("permission denied for table schemaversion")) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains("not a Tolvane database")) << r.err.toStdString();
+    EXPECT_EQ(server->Scalar("SELECT COUNT(*) FROM users WHERE UserName = 'ann'").toInt(), 0);
 }
 
 // At a terminal the administrator's password is typed once, then the login's twice.

@@ -12,10 +12,11 @@ namespace {
 template <typename Action>
 auto OnServer(const ServerTarget& target, const QString& database, Action&& action) {
     const QString connection = ServerTarget::UniqueName(QStringLiteral("admin_test_"));
-    if (!Database::OpenConnection(connection, target.Server(), database,
-                                  qEnvironmentVariable("TOLVANE_TEST_PGUSER"),
-                                  qEnvironmentVariable("TOLVANE_TEST_PGPASSWORD"))) {
-        throw RecordError(QStringLiteral("The test server cannot be reached"));
+    const ConnectOutcome opened = Database::OpenConnection(
+        connection, target.Server(), database, qEnvironmentVariable("TOLVANE_TEST_PGUSER"),
+        qEnvironmentVariable("TOLVANE_TEST_PGPASSWORD"));
+    if (!opened) {
+        throw RecordError(QStringLiteral("The test server cannot be reached: ") + opened.Reason());
     }
     struct Closer {
         QString name;
@@ -105,9 +106,10 @@ QVariant ServerTarget::Scalar(const QString& sql, const QVariantList& values) co
     });
 }
 
-bool ServerTarget::CanLogin(const QString& login, const QString& password) const {
+ConnectOutcome ServerTarget::CanLogin(const QString& login, const QString& password) const {
     const QString connection = QStringLiteral("admin-test-server-login");
-    const bool open = Database::OpenConnection(connection, Server(), m_name, login, password);
+    const ConnectOutcome opened =
+        Database::OpenConnection(connection, Server(), m_name, login, password);
     Database::CloseConnection(connection);
-    return open;
+    return opened;
 }

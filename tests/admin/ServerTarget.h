@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ConnectOutcome.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -39,8 +41,9 @@ public:
     // The first column of the first row of a query there (invalid when none).
     QVariant Scalar(const QString& sql, const QVariantList& values = {}) const;
 
-    // Whether the login opens a connection to the database through the record library.
-    bool CanLogin(const QString& login, const QString& password) const;
+    // Whether the login opens a connection to the database through the record library, and
+    // why not.
+    ConnectOutcome CanLogin(const QString& login, const QString& password) const;
 
     // A name no other test uses (roles belong to the whole server).
     static QString UniqueName(const QString& prefix);

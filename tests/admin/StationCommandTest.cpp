@@ -49,7 +49,7 @@ protected:
         return home.Run(arguments + rest, input);
     }
 
-    bool ConnectRecordLibrary() const {
+    ConnectOutcome ConnectRecordLibrary() const {
         if (server) {
             return Database::Connect(server->Server(), server->Name(), server->AdminRole(),
                                      server->AdminPassword());

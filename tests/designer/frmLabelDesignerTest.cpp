@@ -22,7 +22,9 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QDoubleSpinBox>
+#include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -34,6 +36,7 @@
 #include <QSpinBox>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -41,6 +44,7 @@
 
 #include <signal.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -347,6 +351,32 @@ TEST_P(DesignerEditing, TheArrowKeysMoveOnlyThePickedField) {
         QStringLiteral("x=%1 y=%2 ").arg(x).arg(y - 0.9)));
 }
 
+// A field moved past the label's edge is outlined in red and named in the status line; moved
+// back onto the label, the outline and the words go.
+TEST_P(DesignerEditing, AFieldPastTheLabelsEdgeIsOutlinedInRedAndNamed) {
+    auto& designer = Designer(Copy(QStringLiteral("StandardCase.btw")));
+    EXPECT_TRUE(Canvas()->FieldsPastTheEdge().isEmpty());
+    ClickField(kCaseNumber);
+    const auto moveRight = [](int millimetres) {
+        for (int i = 0; i < std::abs(millimetres); ++i)
+            QTest::keyClick(Canvas(), millimetres > 0 ? Qt::Key_Right : Qt::Key_Left,
+                            Qt::ShiftModifier);
+    };
+    moveRight(6);  // its box, 31 mm wide from x=66, now ends at 103 mm on a 101.6 mm label
+    EXPECT_EQ(Canvas()->FieldsPastTheEdge(), QList<int>{kCaseNumber});
+    const QString status = designer.statusBar()->currentMessage();
+    EXPECT_TRUE(status.contains(QStringLiteral("past the label's edge"), Qt::CaseInsensitive))
+        << status.toStdString();
+    EXPECT_TRUE(status.contains(QStringLiteral("{ContainerNumber:000000}")))
+        << status.toStdString();
+    const QImage outlined = Canvas()->grab().toImage();
+    const QPoint corner = Canvas()->FieldBox(kCaseNumber).topLeft().toPoint() - QPoint(1, 1);
+    EXPECT_EQ(QColor(outlined.pixel(corner)), QColor(220, 30, 30));
+    moveRight(-6);
+    EXPECT_TRUE(Canvas()->FieldsPastTheEdge().isEmpty());
+    EXPECT_TRUE(designer.statusBar()->currentMessage().isEmpty());
+}
+
 // Dragged with the mouse, the field follows the pointer in steps of 0.1 mm; the other fields
 // stay, and one undo puts the whole drag back.
 TEST_P(DesignerEditing, ADragMovesThePickedFieldByThePointersMillimetres) {
@@ -608,6 +638,33 @@ TEST_P(DesignerClosing, ANewLabelIsSavedWhereItWasNamedAndSaveAsMovesOn) {
     EXPECT_EQ(LoadLabelFormat(designer.Document().path()).elements.size(), 2);
     EXPECT_EQ(LoadLabelFormat(file).elements.size(), 1);
     EXPECT_TRUE(designer.windowTitle().startsWith(QStringLiteral("Grade A2.btw")));
+}
+
+// A format that cannot be written is told, and nothing is lost: the label keeps its changes
+// and its file, and a close whose save failed leaves the window open.
+TEST_P(DesignerClosing, AFormatThatCannotBeSavedIsToldAndKept) {
+    const QString file = Copy(QStringLiteral("StandardCase.btw"));
+    auto& designer = Designer(file);
+    Trigger("actAddBox");
+    FileDialog::setNextFileName(m_folder.filePath(QStringLiteral("no such folder/A.btw")));
+    Trigger("actSaveAs");
+    EXPECT_TRUE(LastMessage().text.startsWith("The Label Format Could Not Be Saved!\n\n"))
+        << LastMessage().text.toStdString();
+    EXPECT_EQ(LastMessage().title, "Label Designer");
+    EXPECT_EQ(LastMessage().icon, MsgIcon::Exclamation);
+    EXPECT_EQ(designer.Document().path(), file);
+    EXPECT_TRUE(designer.Document().IsModified());
+
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QDir().mkdir(file));  // a folder where the file was
+    MessageBox::clearShown();
+    AnswerNext(MsgAnswer::Yes);
+    designer.close();
+    ASSERT_EQ(MessageBox::shown().size(), 2);
+    EXPECT_TRUE(LastMessage().text.startsWith("The Label Format Could Not Be Saved!\n\n"))
+        << LastMessage().text.toStdString();
+    EXPECT_TRUE(designer.isVisible());
+    EXPECT_TRUE(designer.Document().IsModified());
 }
 
 // --- Test labels -----------------------------------------------------------------------------

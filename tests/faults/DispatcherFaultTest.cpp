@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 namespace {
@@ -14,18 +15,23 @@ namespace {
 class DispatcherFault : public FaultScreenTest {};
 
 TEST_P(DispatcherFault, APrintSaysWhyNothingPrintedAndTheSameRangePrintsOnceItWorks) {
+    const QString dispatcher = QCoreApplication::applicationDirPath() + QStringLiteral("/Quillon");
     const struct {
         const char* fault;
         std::function<void(DispatcherInPlace&)> arrange;
         const char* reason;
+        QString told;  // the reason's line of the message
     } cases[] = {
         {"missing", [](DispatcherInPlace& d) { d.Remove(); },
-         "the label program could not be started: "},
+         "the label program could not be started: ",
+         QStringLiteral("the label program could not be started: %1: No such file or directory")
+             .arg(dispatcher)},
         {"crashing", [](DispatcherInPlace& d) { d.UseScript("kill -SEGV $$"); },
-         "the label program ended abnormally (it crashed or was stopped)"},
+         "the label program ended abnormally (it crashed or was stopped)",
+         QStringLiteral("the label program ended abnormally (it crashed or was stopped)")},
         {"failing",
          [](DispatcherInPlace& d) { d.UseScript("echo 'Quillon: out of paper' >&2; exit 4"); },
-         "Quillon: out of paper"},
+         "Quillon: out of paper", QStringLiteral("Quillon: out of paper")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fault);
@@ -44,6 +50,13 @@ TEST_P(DispatcherFault, APrintSaysWhyNothingPrintedAndTheSameRangePrintsOnceItWo
                     .arg(kFirstCase + 11)));
             EXPECT_TRUE(LastMessage().text.contains(QString::fromUtf8(c.reason)))
                 << LastMessage().text.toStdString();
+            EXPECT_EQ(LastMessage().text,
+                      QStringLiteral("The Labels Of Cases %1 To %2 Were Not Printed!\n%3\nThe "
+                                     "Cases Are Saved: Print The Same Range Again Once The "
+                                     "Printer Is Ready.")
+                          .arg(kFirstCase)
+                          .arg(kFirstCase + 11)
+                          .arg(c.told));
             EXPECT_EQ(CasesPrinted(), 12);  // kept, as the message says
             EXPECT_TRUE(Pdfs().isEmpty());
 

@@ -43,6 +43,9 @@ TEST_P(FileFault, APrintOnAFullDiskLeavesNoCaseAndTheNextPrintWorks) {
         ASSERT_EQ(MessageBox::shown().size(), 1);
         EXPECT_TRUE(LastMessage().text.contains("disk is full"))
             << LastMessage().text.toStdString();
+        EXPECT_EQ(LastMessage().text,
+                  "A Transaction Could Not Be Committed: The database could not carry out the "
+                  "request: the database's disk is full. The details are in the log.");
         EXPECT_FALSE(LastMessage().text.contains("INSERT"));
         EXPECT_EQ(CasesPrinted(file), 0);
         EXPECT_TRUE(Pdfs().isEmpty());
@@ -101,6 +104,9 @@ TEST_P(FileFault, APrintOnAFileThatWasReadOnlyAtLoginWorksOnceItIsWritable) {
             ASSERT_EQ(MessageBox::shown().size(), 1);
             EXPECT_TRUE(LastMessage().text.contains("cannot be written"))
                 << LastMessage().text.toStdString();
+            EXPECT_EQ(LastMessage().text,
+                      "Database Error: The database could not carry out the request: the "
+                      "database cannot be written. The details are in the log.");
             EXPECT_EQ(CasesPrinted(file), 0);
 
             readOnly.reset();

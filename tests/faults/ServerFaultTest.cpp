@@ -41,6 +41,11 @@ protected:
 
 std::unique_ptr<OwnPgCluster> ServerFault::s_cluster;
 
+// What the operator reads when an action finds the server gone (docs/errors.md).
+const QString kServerUnreachable = QStringLiteral(
+    "The Database Server Cannot Be Reached. Nothing Was Changed By This Action; Try It Again "
+    "When The Server Is Back.");
+
 // Refresh after a restart works at once; Refresh while the server is down says so and
 // leaves the board open, and the Refresh after it is back works, without a new login.
 TEST_P(ServerFault, TheBoardRefreshesAfterTheServerIsBack) {
@@ -61,6 +66,7 @@ TEST_P(ServerFault, TheBoardRefreshesAfterTheServerIsBack) {
     ASSERT_EQ(MessageBox::shown().size(), 1);
     EXPECT_TRUE(LastMessage().text.contains("The Database Server Cannot Be Reached"))
         << LastMessage().text.toStdString();
+    EXPECT_EQ(LastMessage().text, kServerUnreachable);
     EXPECT_FALSE(LastMessage().text.contains("SELECT"));
     EXPECT_TRUE(board.isVisible());
 
@@ -99,6 +105,9 @@ TEST_P(ServerFault, APrintCutByTheServerLeavesNoCaseAndTheNextPrintWorks) {
             EXPECT_TRUE(LastMessage().text.contains("connection", Qt::CaseInsensitive) ||
                         LastMessage().text.contains("Cannot Be Reached"))
                 << LastMessage().text.toStdString();
+            // Also in the middle of the creation: the statement after the one the server
+            // broke finds the connection lost under its transaction.
+            EXPECT_EQ(LastMessage().text, kServerUnreachable);
             EXPECT_FALSE(LastMessage().text.contains("INSERT"));
             EXPECT_TRUE(screen.isVisible());
 

@@ -56,6 +56,11 @@ protected:
 };
 
 TEST_P(SettingsFault, TheOperatorIsToldOnceAndTheLoginUsesWhatWasTyped) {
+    const QString told = QStringLiteral(
+                             "The Settings Cannot Be Saved In %1.\r\nWhat You Typed Is Used Until "
+                             "Tolvane Closes; Ask Your System Administrator To Make The File "
+                             "Writable.")
+                             .arg(CRegAPI::StoreFilePath());
     for (const Unwritable how : {Unwritable::FolderIsAFile, Unwritable::ReadOnlyFolder}) {
         SCOPED_TRACE(how == Unwritable::FolderIsAFile ? "folder is a file" : "read-only folder");
         MakeUnwritable(how);
@@ -74,6 +79,7 @@ TEST_P(SettingsFault, TheOperatorIsToldOnceAndTheLoginUsesWhatWasTyped) {
             ASSERT_EQ(MessageBox::shown().size(), 1);
             EXPECT_EQ(LastMessage().title, "Settings Not Saved");
             EXPECT_TRUE(LastMessage().text.contains(CRegAPI::StoreFilePath()));
+            EXPECT_EQ(LastMessage().text, told);
             EXPECT_EQ(Find<QLineEdit>("txtServer")->text(), db->Server());
             EXPECT_EQ(Find<QLineEdit>("txtDatabase")->text(), db->Name());
         }
@@ -85,6 +91,7 @@ TEST_P(SettingsFault, TheOperatorIsToldOnceAndTheLoginUsesWhatWasTyped) {
         EXPECT_EQ(loggedIn.count(), 1) << LastMessage().text.toStdString();
         ASSERT_EQ(MessageBox::shown().size(), 1);  // told once, at the first save that failed
         EXPECT_EQ(LastMessage().title, "Settings Not Saved");
+        EXPECT_EQ(LastMessage().text, told);
         EXPECT_EQ(ReadSettingText(QStringLiteral("LastUser")), "operator");  // for this run
 
         m_readOnly.reset();

@@ -49,6 +49,10 @@ TEST(LabelFormat, FaultsNameTheLine) {
         {"text x=nan y=1 value=a", 3},  // no number at all
         {"text x=1 y=1 w=inf value=a", 3},
         {"font family=A size=NaN", 3},
+        {"text x=1 y=1 value=a minsize=0", 3},
+        {"text x=1 y=1 value=a valign=middle", 3},
+        {"barcode x=1 y=1 w=10 h=5 valign=center value=a", 3},  // a text's setting
+        {"text x=1 y=1 value=a group=\"two words\"", 3},
     };
     for (const Case& c : cases) {
         try {
@@ -67,6 +71,49 @@ TEST(LabelFormat, FaultsNameTheLine) {
                   LabelError::Kind::Format)
             << whole;
     }
+}
+
+// A column name has at most 63 characters (PostgreSQL keeps no more of a name): a longer one
+// is told as too long, not as no name at all, and a name of 63 characters reads.
+TEST(LabelFormat, AColumnNameOfMoreThan63CharactersIsToldSo) {
+    const QString name63 = QStringLiteral("C") + QString(62, u'x');
+    EXPECT_EQ(ParseTemplate(u'{' + name63 + u'}').first().column, name63);
+    try {
+        ParseTemplate(QStringLiteral("{%1x:0.00}").arg(name63));
+        ADD_FAILURE() << "a name of 64 characters was read";
+    } catch (const LabelError& error) {
+        EXPECT_TRUE(error.message().contains(QStringLiteral("64 characters")))
+            << error.message().toStdString();
+        EXPECT_TRUE(error.message().contains(QStringLiteral("at most 63")))
+            << error.message().toStdString();
+    }
+    try {
+        ParseTemplate(QStringLiteral("{1abc}"));
+        ADD_FAILURE() << "a name starting with a digit was read";
+    } catch (const LabelError& error) {
+        EXPECT_TRUE(error.message().contains(QStringLiteral("does not name a column")));
+    }
+}
+
+// The settings that keep a text legible: the smallest size, the vertical alignment and the
+// group; a file without them reads as before (top, no group, the library's floor).
+TEST(LabelFormat, TextsReadTheirSmallestSizeVerticalAlignmentAndGroup) {
+    const LabelFormat format = ParseLabelFormat(
+        QStringLiteral("tolvane-label version=1\nlabel width=50 height=30\n"
+                       "text x=1 y=1 w=20 h=9 minsize=8 valign=center group=row-1 value=a\n"
+                       "text x=1 y=11 w=20 h=9 valign=bottom value=b\n"
+                       "text x=1 y=21 value=c\n"
+                       "barcode x=1 y=1 w=40 h=20 minsize=7 value=d\n"),
+        QStringLiteral("t.btw"));
+    ASSERT_EQ(format.elements.size(), 4);
+    EXPECT_EQ(format.elements[0].minSize, 8);
+    EXPECT_EQ(format.elements[0].verticalAlign, Qt::AlignVCenter);
+    EXPECT_EQ(format.elements[0].group, QStringLiteral("row-1"));
+    EXPECT_EQ(format.elements[1].verticalAlign, Qt::AlignBottom);
+    EXPECT_EQ(format.elements[2].minSize, 0);
+    EXPECT_EQ(format.elements[2].verticalAlign, Qt::AlignTop);
+    EXPECT_TRUE(format.elements[2].group.isEmpty());
+    EXPECT_EQ(format.elements[3].minSize, 7);
 }
 
 TEST(LabelFormat, NonUtf8FileIsAFault) {

@@ -128,6 +128,16 @@ TEST(LabelFormatWriter, ChangesRewriteOnlyTheirStatements) {
          Replaced(kGradeLabel, {{9,
                                  "  text x=1 y=12 w=48 h=6 size=9 family=\"DejaVu Serif\" "
                                  "italic=yes align=right value=\"Net {NetWeight:0.0}\""}})},
+        {"the smallest size, the vertical alignment and the group", kGradeLabel,
+         [](LabelFormat& f) {
+             LabelElement& e = f.elements[2];
+             e.minSize = 8;
+             e.verticalAlign = Qt::AlignVCenter;
+             e.group = QStringLiteral("weights");
+         },
+         Replaced(kGradeLabel, {{9,
+                                 "  text x=1 y=12 minsize=8 bold=yes valign=center group=weights "
+                                 "value=\"Net {NetWeight:0.0}\""}})},
         {"quotes, backslashes and braces in a value", kGradeLabel,
          [](LabelFormat& f) {
              f.elements[0].value = ParseTemplate(QStringLiteral("Say \"hi\" \\ {{x}} {Code:000}"));

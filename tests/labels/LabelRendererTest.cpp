@@ -7,10 +7,14 @@
 
 #include <QBuffer>
 #include <QDate>
+#include <QGlyphRun>
 #include <QImage>
 #include <QPainter>
+#include <QRawFont>
 
+#include <limits>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -40,6 +44,103 @@ TEST(LabelValues, FormattedAsTheirPatternsSay) {
         EXPECT_EQ(FormatLabelValue(c.value, QString::fromLatin1(c.pattern)), c.expected)
             << c.value.toString().toStdString() << " / " << c.pattern;
     }
+}
+
+// The top and bottom of a laid-out text's glyphs, in millimetres (their baselines' span).
+std::pair<double, double> BaselinesMm(const FieldLayout& layout) {
+    double top = std::numeric_limits<double>::max(), bottom = 0;
+    for (const QGlyphRun& run : layout.glyphs) {
+        for (const QPointF& position : run.positions()) {
+            top = std::min(top, position.y() / kLayoutDotsPerMm);
+            bottom = std::max(bottom, position.y() / kLayoutDotsPerMm);
+        }
+    }
+    return {top, bottom};
+}
+
+// A text keeps to its size down to its smallest, then wraps onto a second line within its
+// box, and only past that is it cut with "…"; it sits in its box as its vertical alignment
+// says; the texts of a group share the size of the one that needs the smallest.
+TEST(LabelRenderer, TextsShrinkToTheirSmallestThenWrapThenCutAndShareTheirGroupsSize) {
+    const LabelFormat format = ParseLabelFormat(
+        QStringLiteral("tolvane-label version=1\nlabel width=100 height=60\n"
+                       "text x=0 y=0 w=30 h=9 size=20 minsize=8 valign=center value=\"{a}\"\n"
+                       "text x=0 y=10 w=30 h=4 size=9 minsize=8 group=row value=\"{b}\"\n"
+                       "text x=31 y=10 w=30 h=4 size=9 minsize=8 group=row value=\"{c}\"\n"
+                       "text x=0 y=20 w=30 h=9 size=20 valign=bottom value=\"{a}\"\n"),
+        QStringLiteral("t.btw"));
+    const LabelRenderer renderer(format, {"a", "b", "c"}, {});
+    struct Case {
+        const char* what;
+        const char* a;
+        int lines;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"a short code keeps its size", "803", 1, false},
+        {"a code of 15 wide letters wraps onto a second line", "WWWWWWWWWWWWWWW", 2, false},
+        {"past two lines the text is cut", "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW", 2, true},
+    };
+    for (const Case& c : cases) {
+        const QList<FieldLayout> layouts =
+            renderer.LayOut({QString::fromLatin1(c.a), QStringLiteral("Gross 999999.99 KG"),
+                             QStringLiteral("Tare 2.50 KG")},
+                            1);
+        const FieldLayout& centred = layouts[0];
+        EXPECT_EQ(centred.lines.size(), c.lines) << c.what;
+        EXPECT_EQ(centred.lines.last().endsWith(u'…'), c.cut) << c.what;
+        EXPECT_GE(centred.fontPoints, 8) << c.what;
+        if (c.lines == 1) {
+            EXPECT_EQ(centred.fontPoints, 20) << c.what;
+        }
+        // Centred: as much room above the text as below it (within a tenth of a millimetre).
+        const double above = centred.glyphs.first().positions().first().y() / kLayoutDotsPerMm -
+                             centred.glyphs.first().rawFont().ascent() / kLayoutDotsPerMm;
+        const double below = 9 - above - centred.textSize.height() / kLayoutDotsPerMm;
+        EXPECT_NEAR(above, below, 0.1) << c.what;
+        // The same text at the bottom of its box, which has no smallest size of its own: the
+        // library's floor lets it stay on one line longer.
+        EXPECT_NEAR(20 + 9 - BaselinesMm(layouts[3]).second,
+                    layouts[3].glyphs.first().rawFont().descent() / kLayoutDotsPerMm, 0.1)
+            << c.what;
+    }
+    // The weights of one row: the gross weight needs a smaller size than its own, and the tare
+    // weight beside it takes the same.
+    const QList<FieldLayout> row =
+        renderer.LayOut({QStringLiteral("803"), QStringLiteral("Gross 999999.99 KG"),
+                         QStringLiteral("Tare 2.50 KG")},
+                        1);
+    EXPECT_LT(row[1].fontPoints, 9);
+    EXPECT_EQ(row[2].fontPoints, row[1].fontPoints);
+    const QList<FieldLayout> small = renderer.LayOut(
+        {QStringLiteral("803"), QStringLiteral("Gross 9.99 KG"), QStringLiteral("Tare 2.50 KG")},
+        1);
+    EXPECT_EQ(small[1].fontPoints, 9);
+    EXPECT_EQ(small[2].fontPoints, 9);
+}
+
+// A QR Code standing in for a Code 128 symbol too wide for its field sits in the middle of
+// the field with its text right below it.
+TEST(LabelRenderer, AQrCodeFallbackIsCentredWithItsTextRightBelow) {
+    const LabelFormat format = ParseLabelFormat(
+        QStringLiteral("tolvane-label version=1\nlabel width=101.6 height=152.4\n"
+                       "barcode x=3 y=98 w=95.6 h=40 fallback=qrcode size=11 minsize=8 "
+                       "value=\"{code}\"\n"),
+        QStringLiteral("t.btw"));
+    const LabelRenderer renderer(format, {"code"}, {});
+    const FieldLayout layout =
+        renderer
+            .LayOut({QStringLiteral("RBH|C2LX|2010|12151|90.41|PO-4471-ABCD-") + QString(40, u'W')},
+                    1)
+            .first();
+    ASSERT_TRUE(layout.qr);
+    const double symbolMm = (layout.modules + 8) * layout.moduleDots * 25.4 / 203;
+    const double textTop =
+        BaselinesMm(layout).first - layout.glyphs.first().rawFont().ascent() / kLayoutDotsPerMm;
+    EXPECT_NEAR(textTop, layout.symbolTop + symbolMm, 0.1);
+    const double above = layout.symbolTop - 98;
+    const double below = 98 + 40 - (textTop + layout.textSize.height() / kLayoutDotsPerMm);
+    EXPECT_NEAR(above, below, 0.2);
 }
 
 TEST(LabelRenderer, JobFieldsStandInForColumnsAndMissingColumnsAreFaults) {

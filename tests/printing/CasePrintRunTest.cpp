@@ -627,16 +627,15 @@ TEST_P(LabelJobRunTest, TheDispatchersCountsArriveAndThePdfFileIsTold) {
     ASSERT_EQ(FilesIn(m_pdfFolder.path()).size(), 1);
     EXPECT_EQ(result.pdfFile, m_pdfFolder.filePath(FilesIn(m_pdfFolder.path()).first()));
     EXPECT_TRUE(result.started.isValid() && result.ended >= result.started);
-    // Every 25 pages, up to the last, each of the job's 200; none goes back.
-    ASSERT_GE(counts.size(), 2u);
-    for (std::size_t i = 0; i < counts.size(); ++i) {
-        EXPECT_EQ(counts[i].second, 200);
-        EXPECT_EQ(counts[i].first % 25, 0);
-        if (i > 0) {
-            EXPECT_GT(counts[i].first, counts[i - 1].first);
-        }
+    // A count each time another 25 pages are drawn (the job's pages not known before the
+    // last row), then all 200 of 200; none goes back.
+    ASSERT_GE(counts.size(), 200u / 25);
+    for (std::size_t i = 0; i + 1 < counts.size(); ++i) {
+        EXPECT_EQ(counts[i].second, 0);
+        EXPECT_LE(counts[i + 1].first - counts[i].first, 25 + 2);
+        EXPECT_GE(counts[i + 1].first, counts[i].first);
     }
-    EXPECT_EQ(counts.back().first, 200);
+    EXPECT_EQ(counts.back(), std::make_pair(qint64(200), qint64(200)));
     // Started as RunLabelJob starts the dispatcher: its path and the one option text.
     const QList<StartedProcess> started = ProcessRunner::started();
     ASSERT_EQ(started.size(), 1);

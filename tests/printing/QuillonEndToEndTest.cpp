@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -350,15 +351,76 @@ TEST_F(QuillonSmallPlant, HostileTextsPrintAndOnlyTheGradesYearComesOut) {
     }
 }
 
-TEST_F(QuillonSmallPlant, PrinterThatDoesNotExistIsAFailure) {
+// A CUPS queue of the test daemon that does not accept jobs, for one scope; none when the
+// tests run without the daemon.
+class RejectingQueue {
+public:
+    RejectingQueue() {
+        if (qEnvironmentVariableIsEmpty("TOLVANE_TEST_CUPS_QUEUE")) {
+            return;
+        }
+        const QString name =
+            QStringLiteral("TolvaneRejecting%1").arg(QCoreApplication::applicationPid());
+        if (RunTool(QStringLiteral("lpadmin"),
+                    {QStringLiteral("-p"), name, QStringLiteral("-v"),
+                     QStringLiteral("file:/dev/null"), QStringLiteral("-E")})
+                    .exitCode == 0 &&
+            RunTool(QStringLiteral("cupsreject"), {name}).exitCode == 0) {
+            m_name = name;
+        }
+    }
+    ~RejectingQueue() {
+        if (!m_name.isEmpty()) {
+            RunTool(QStringLiteral("lpadmin"), {QStringLiteral("-x"), m_name});
+        }
+    }
+    RejectingQueue(const RejectingQueue&) = delete;
+    RejectingQueue& operator=(const RejectingQueue&) = delete;
+    const QString& Name() const { return m_name; }
+
+private:
+    QString m_name;
+};
+
+// A printer CUPS does not know, or one that does not accept jobs, is refused before the first
+// label is drawn: the job's rows here cannot even be laid out (a barcode Code 128 cannot
+// carry), and still the printer is what the job ends with: status 6 and the printer's line.
+TEST_F(QuillonSmallPlant, APrinterThatWouldRefuseTheJobIsRefusedBeforeALabelIsDrawn) {
+    m_db.Exec(QStringLiteral("UPDATE grade SET GradeDescription = ?"),
+              {QStringLiteral("漢字 cannot be Code 128")});
+    const QString unprintable =
+        QStringLiteral("select * from vprizedcaselabel order by ContainerId");
     const ScopedEnv noPdfFolder("QUILLON_PDF_DIR", QString());
-    const ToolRun run = RunQuillon(Options(ShippedLabel(QStringLiteral("StandardCase.btw")),
-                                           m_db.Name(), CaseQuery(), QStringLiteral("1"),
-                                           QStringLiteral("No-Such-Printer-4711")));
-    EXPECT_EQ(run.exitCode, 6) << run.err.toStdString();
-    EXPECT_TRUE(run.err.startsWith(QStringLiteral("Quillon: Printer \"No-Such-Printer-4711\"")))
-        << run.err.toStdString();
-    EXPECT_EQ(run.err.count(u'\n'), 1);
+    const RejectingQueue rejecting;
+    struct Case {
+        const char* what;
+        QString printer;
+        const char* because;  // empty: any reason CUPS gives
+    };
+    QList<Case> cases{
+        {"a printer that does not exist", QStringLiteral("No-Such-Printer-4711"), ""}};
+    if (!rejecting.Name().isEmpty()) {
+        cases.append(
+            {"a printer that does not accept jobs", rejecting.Name(), "not accepting jobs"});
+    }
+    for (const Case& c : cases) {
+        const ToolRun run = RunQuillon(Options(m_descriptionBarcode, m_db.Name(), unprintable,
+                                               QStringLiteral("1"), c.printer));
+        EXPECT_EQ(run.exitCode, 6) << c.what << ": " << run.err.toStdString();
+        EXPECT_TRUE(run.err.startsWith(
+            QStringLiteral("Quillon: Printer \"%1\" did not take the job: ").arg(c.printer)))
+            << c.what << ": " << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.because))) << run.err.toStdString();
+        EXPECT_EQ(run.err.count(u'\n'), 1) << c.what;
+    }
+    // The same printer with rows that print: the job still ends at the printer, as before.
+    const ToolRun printable = RunQuillon(Options(ShippedLabel(QStringLiteral("StandardCase.btw")),
+                                                 m_db.Name(), CaseQuery(), QStringLiteral("1"),
+                                                 QStringLiteral("No-Such-Printer-4711")));
+    EXPECT_EQ(printable.exitCode, 6) << printable.err.toStdString();
+    if (rejecting.Name().isEmpty()) {
+        GTEST_SKIP() << "no test CUPS daemon: only the printer that does not exist was tried";
+    }
 }
 
 // The same case label job through a real CUPS daemon and its cups-pdf queue

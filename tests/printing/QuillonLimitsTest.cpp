@@ -121,7 +121,11 @@ TEST_F(QuillonLimits, QueriesThatNeverEndAreStoppedWithinTheirBounds) {
         cases << Case{"PostgreSQL sleeping", service->Name(), "select pg_sleep(600) as n",
                       "did not finish within 2 seconds and was stopped"}
               << Case{"PostgreSQL counting without end", service->Name(), counting,
-                      "did not finish within 2 seconds and was stopped"};
+                      "did not finish within 2 seconds and was stopped"}
+              // The rows come through a cursor, a thousand at a time: the row limit stops
+              // them on PostgreSQL too, before they could fill the dispatcher's memory.
+              << Case{"PostgreSQL rows without end", service->Name(), endless,
+                      "more than 999,999 rows", "60"};
     }
     for (const Case& c : cases) {
         const ScopedEnv timeout("QUILLON_QUERY_TIMEOUT", QString::fromLatin1(c.timeoutSeconds));

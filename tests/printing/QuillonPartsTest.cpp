@@ -226,18 +226,20 @@ TEST(QuillonProgress, WritesTheCountsOnTheDescriptorTheVariableNames) {
     EXPECT_EQ(written, "0/60\n25/60\n50/60\n60/60\n");
 
     // Counts that go up by more than one page (a label's copies at once), and pages not
-    // known yet: a line each time the count passes another 25.
+    // known before the last row: a line each time the count passes another 25, and the
+    // last with the job's pages.
     ASSERT_EQ(::pipe(fds), 0);
     {
         ProgressWriter progress(fds[1]);
-        for (qint64 drawn = 0; drawn <= 90; drawn += 3)
+        for (qint64 drawn = 0; drawn <= 75; drawn += 3)
             progress.PageDrawn(drawn, 0);
+        progress.PageDrawn(75, 75);  // the last row drawn: the job's pages known
     }
     written.clear();
     for (ssize_t n = 0; (n = ::read(fds[0], chunk, sizeof chunk)) > 0;)
         written.append(chunk, n);
     ::close(fds[0]);
-    EXPECT_EQ(written, "0/0\n27/0\n51/0\n75/0\n");
+    EXPECT_EQ(written, "0/0\n27/0\n51/0\n75/0\n75/75\n");
 
     int readOnly[2];
     ASSERT_EQ(::pipe(readOnly), 0);

@@ -6,9 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <QDir>
+#include <QGlyphRun>
 #include <QImage>
 #include <QPainter>
+#include <QRawFont>
 #include <QTemporaryDir>
 
 namespace {
@@ -106,10 +110,20 @@ QString Describe(const LabelElement& element) {
     return QStringLiteral("line %1 %2").arg(element.lineNumber).arg(TemplateText(element.value));
 }
 
+// The capitals of a text laid out as it is painted, in millimetres: the smallest of its fonts'.
+double CapitalsMm(const FieldLayout& layout) {
+    double smallest = std::numeric_limits<double>::max();
+    for (const QGlyphRun& run : layout.glyphs) {
+        smallest = std::min(smallest, run.rawFont().capHeight() / kLayoutDotsPerMm);
+    }
+    return smallest;
+}
+
 // Every field of every shipped format has a box of its own (a width and a height), no two
-// boxes overlap, and with the longest value of each column every field paints inside its box
-// and every box lies on the label.
-TEST(ShippedFormats, EveryFieldStaysInItsOwnBoxWithTheLongestValues) {
+// boxes overlap, and with the longest value of each column every field paints inside its box,
+// every box lies on the label and every text stays legible: capitals of at least 1.8 mm
+// (about 7 pt), a text too long for that wrapped or cut instead.
+TEST(ShippedFormats, EveryFieldStaysInItsOwnBoxAndLegibleWithTheLongestValues) {
     const QStringList formats{"StandardCase.btw", "RbhCase.btw", "PrizingGrades.btw",
                               "SingleStemPrizingGrade.btw"};
     for (const QString& name : formats) {
@@ -122,11 +136,12 @@ TEST(ShippedFormats, EveryFieldStaysInItsOwnBoxWithTheLongestValues) {
         }
         const LabelRenderer renderer(format, columns, {});
         const QRectF label(0, 0, format.widthMm, format.heightMm);
+        const QList<FieldLayout> layouts = renderer.LayOut(row, 1);
         QList<QPair<QRectF, QString>> boxes;
         for (qsizetype i = 0; i < format.elements.size(); ++i) {
             const LabelElement& element = format.elements[i];
             const QString what = Describe(element);
-            const FieldLayout layout = renderer.Layout(i, renderer.Fill(i, row, 1), 1);
+            const FieldLayout& layout = layouts[i];
             const QRectF ink = InkOf(renderer, i, layout);
             EXPECT_TRUE(Inside(ink, label)) << what.toStdString() << " leaves the label";
             if (element.kind != LabelElement::Kind::Text &&
@@ -145,6 +160,11 @@ TEST(ShippedFormats, EveryFieldStaysInItsOwnBoxWithTheLongestValues) {
                     << what.toStdString() << " overlaps " << otherWhat.toStdString();
             }
             boxes.append({box, what});
+            if (!layout.glyphs.isEmpty()) {
+                EXPECT_GE(CapitalsMm(layout), 1.8)
+                    << what.toStdString() << " at " << layout.fontPoints
+                    << " pt: " << layout.lines.join(u'|').toStdString();
+            }
         }
     }
 }

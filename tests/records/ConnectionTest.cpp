@@ -48,6 +48,38 @@ TEST_P(ConnectionTest, AWrongLoginIsAConnectionThatDoesNotOpen) {
                                    db->AdminUser(), db->AdminPassword()));
 }
 
+// A connection that does not open says why, for an administrator, and never repeats the
+// password it was given; one that opens has nothing to say.
+TEST_P(ConnectionTest, ARefusedConnectionCarriesItsReason) {
+    db->AddLogin(QStringLiteral("packer"), QStringLiteral("Right-Pw"));
+    struct Case {
+        const char* what;
+        QString database, user, password;
+        const char* reasonPart;  // empty: it opens
+    } cases[] = {
+        {"the right login", db->Name(), QStringLiteral("packer"), QStringLiteral("Right-Pw"), ""},
+        {"a wrong password", db->Name(), QStringLiteral("packer"), QStringLiteral("Wrong-Pw"),
+         "packer"},
+        {"an unknown login", db->Name(), QStringLiteral("stranger"), QStringLiteral("Right-Pw"),
+         "stranger"},
+        {"a missing database", db->Name() + QStringLiteral("_missing"), db->AdminUser(),
+         db->AdminPassword(), "_missing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ConnectOutcome outcome = Database::OpenConnection(
+            QStringLiteral("reasons"), db->Server(), c.database, c.user, c.password);
+        const bool opens = *c.reasonPart == '\0';
+        EXPECT_EQ(outcome.IsOpen(), opens) << outcome.Reason().toStdString();
+        EXPECT_EQ(Database::IsOpen(QStringLiteral("reasons")), opens);
+        EXPECT_EQ(outcome.Reason().isEmpty(), opens) << outcome.Reason().toStdString();
+        EXPECT_TRUE(outcome.Reason().contains(QString::fromLatin1(c.reasonPart)))
+            << outcome.Reason().toStdString();
+        EXPECT_FALSE(outcome.Reason().contains(c.password)) << outcome.Reason().toStdString();
+        Database::CloseConnection(QStringLiteral("reasons"));
+    }
+}
+
 TEST_P(ConnectionTest, AnOperatorLoginWorksThroughTheRecordLibrary) {
     PlantFixture plant{*db};
     const int company = plant.Company(QStringLiteral("RBH"));
@@ -231,9 +263,43 @@ TEST(EmbeddedDatabase, TheDispatcherOpensTheFileWithTheSameFunctions) {
     }
     label = QSqlDatabase();
     Database::CloseConnection(QStringLiteral("dispatcher"));
-    EXPECT_FALSE(
-        Database::OpenSqliteFile(db.Name() + QStringLiteral(".missing"), QStringLiteral("d2"))
-            .isOpen());
+}
+
+// A file the dispatcher (or tolvane-admin) cannot open is an error that says why, and no
+// connection of it is left behind.
+TEST(EmbeddedDatabase, AFileThatCannotBeOpenedSaysWhy) {
+    QTemporaryDir folder;
+    // SQLite takes paths of at most 512 bytes; the file system takes this one.
+    QString deep = folder.path();
+    while (deep.size() < 600) {
+        deep += u'/' + QString(50, u'f');
+    }
+    ASSERT_TRUE(QDir().mkpath(deep));
+    const QString tooDeep = deep + QStringLiteral("/plant.db");
+    Database::CreateLocalDatabase(folder.filePath(QStringLiteral("plant.db")), QStringLiteral("sa"),
+                                  QStringLiteral("pw"));
+    ASSERT_TRUE(QFile::copy(folder.filePath(QStringLiteral("plant.db")), tooDeep));
+    const struct {
+        const char* what;
+        QString path;
+        const char* reasonPart;
+    } cases[] = {
+        {"missing", folder.filePath(QStringLiteral("missing.db")), "Does Not Exist"},
+        {"a folder", folder.path(), "Does Not Exist"},
+        {"a path too long for SQLite", tooDeep, "unable to open"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            Database::OpenSqliteFile(c.path, QStringLiteral("unopened"));
+            ADD_FAILURE() << "opened";
+        } catch (const RecordError& error) {
+            EXPECT_TRUE(error.message().contains(c.path)) << error.message().toStdString();
+            EXPECT_TRUE(error.message().contains(QString::fromLatin1(c.reasonPart)))
+                << error.message().toStdString();
+        }
+        EXPECT_FALSE(QSqlDatabase::contains(QStringLiteral("unopened")));
+    }
 }
 
 // A migration inside the caller's transaction is undone by its rollback; one that fails
@@ -275,9 +341,11 @@ TEST(EmbeddedDatabase, SchemaMigrationsAreWholeOrNothing) {
 TEST(ServerDatabase, AnUnreachableServerIsAConnectionThatDoesNotOpen) {
     const char* servers[] = {"127.0.0.1:1", "[::1]:1", "127.0.0.1:notaport", "", ":5432"};
     for (const char* server : servers) {
-        EXPECT_FALSE(Database::Connect(QString::fromLatin1(server), QStringLiteral("x"),
-                                       QStringLiteral("u"), QStringLiteral("p")))
-            << server;
+        const ConnectOutcome outcome =
+            Database::Connect(QString::fromLatin1(server), QStringLiteral("x"), QStringLiteral("u"),
+                              QStringLiteral("p"));
+        EXPECT_FALSE(outcome) << server;
+        EXPECT_FALSE(outcome.Reason().isEmpty()) << server;
         EXPECT_FALSE(Database::IsConnected());
     }
 }

@@ -6,6 +6,7 @@
 #include "RecordError.h"
 #include "Schema.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
 
@@ -100,12 +101,14 @@ TEST_P(SchemaTest, OnAServerOnlyTheOwnerOfTheTablesUpgradesAnOlderDatabase) {
     db->AddLogin(login, QStringLiteral("pw"));
     const bool operatorMayUpgrade = GetParam() == TestEngine::Sqlite;
 
-    EXPECT_EQ(db->ConnectAs(login, QStringLiteral("pw")), operatorMayUpgrade);
+    const ConnectOutcome opened =
+        Database::Connect(db->Server(), db->Name(), login, QStringLiteral("pw"));
+    EXPECT_EQ(opened.IsOpen(), operatorMayUpgrade);
     EXPECT_EQ(Database::IsConnected(), operatorMayUpgrade);
     EXPECT_EQ(Version(), operatorMayUpgrade ? Schema::LatestVersion() : 1);
     if (!operatorMayUpgrade) {
-        EXPECT_TRUE(Database::LastServerError().contains(QStringLiteral("tolvane-admin create")))
-            << Database::LastServerError().toStdString();
+        EXPECT_TRUE(opened.Reason().contains(QStringLiteral("tolvane-admin create")))
+            << opened.Reason().toStdString();
         ASSERT_TRUE(db->ConnectAsAdmin());
         EXPECT_EQ(Version(), Schema::LatestVersion());
         EXPECT_TRUE(db->ConnectAs(login, QStringLiteral("pw")));
@@ -125,8 +128,9 @@ TEST_P(SchemaTest, AnOperatorWorksOnAServerDatabaseThatLacksOnlyVersionsForTheEm
     const QString login = UniqueLogin("behind_op_");
     db->AddLogin(login, QStringLiteral("pw"));
 
-    EXPECT_TRUE(db->ConnectAs(login, QStringLiteral("pw")))
-        << Database::LastServerError().toStdString();
+    const ConnectOutcome opened =
+        Database::Connect(db->Server(), db->Name(), login, QStringLiteral("pw"));
+    EXPECT_TRUE(opened) << opened.Reason().toStdString();
     EXPECT_EQ(Version(), previous);
     ASSERT_TRUE(db->ConnectAsAdmin());
     EXPECT_EQ(Version(), Schema::LatestVersion());
@@ -149,6 +153,82 @@ TEST_P(SchemaTest, ConnectionsUpgradingAtOnceApplyEachVersionOnce) {
     EXPECT_EQ(db->Scalar(QStringLiteral("SELECT COUNT(*) FROM schemaversion")).toInt(),
               Schema::LatestVersion());
     EXPECT_EQ(Version(), Schema::LatestVersion());
+}
+
+// A view's columns as the engine reports them, in order: name and type (SQLite: the
+// declared type of the table column a view column reads, empty for an expression;
+// PostgreSQL: the type's name, int4, citext, ...).
+struct ReportedColumn {
+    QString name;
+    QString type;
+};
+
+QVector<ReportedColumn> ReportedColumns(const QSqlDatabase& db, const QString& view) {
+    QSqlQuery query(db);
+    if (db.driverName() == u"QSQLITE") {
+        query.prepare(QStringLiteral("SELECT name, type FROM pragma_table_info(?) ORDER BY cid"));
+        query.addBindValue(view);
+    } else {
+        query.prepare(QStringLiteral(
+            "SELECT a.attname, t.typname FROM pg_attribute a JOIN pg_type t ON t.oid = a.atttypid "
+            "WHERE a.attrelid = to_regclass(?) AND a.attnum > 0 AND NOT a.attisdropped "
+            "ORDER BY a.attnum"));
+        query.addBindValue(QStringLiteral("public.") + view);
+    }
+    EXPECT_TRUE(query.exec()) << query.lastError().text().toStdString();
+    QVector<ReportedColumn> columns;
+    while (query.next()) {
+        columns.append({query.value(0).toString(), query.value(1).toString()});
+    }
+    return columns;
+}
+
+// The types an engine may report for a view column of each declared type.
+QStringList TypesFor(FieldType type, TestEngine engine) {
+    const struct {
+        FieldType type;
+        QStringList sqlite;
+        QStringList postgres;
+    } types[] = {
+        {FieldType::Int, {"integer", ""}, {"int4", "int8"}},
+        {FieldType::Double, {"REAL", ""}, {"float8"}},
+        {FieldType::Text, {"TEXT", ""}, {"citext", "text"}},
+        {FieldType::Date, {"TEXT", ""}, {"date"}},
+        {FieldType::DateTime, {"TEXT", ""}, {"timestamp"}},
+    };
+    for (const auto& entry : types) {
+        if (entry.type == type) {
+            return engine == TestEngine::Sqlite ? entry.sqlite : entry.postgres;
+        }
+    }
+    return {};
+}
+
+// What a record reads from a view (its declared columns) is what the engine has, column for
+// column; a source of the wrong type shows on PostgreSQL, and on SQLite where it reads a
+// table column.
+TEST_P(SchemaTest, EveryViewHasExactlyTheColumnsItDeclaresInOrder) {
+    ASSERT_FALSE(Schema::Views().isEmpty());
+    for (const ViewDef& view : Schema::Views()) {
+        SCOPED_TRACE(view.name.toStdString());
+        const QVector<ReportedColumn> reported = ReportedColumns(db->Admin(), view.name);
+        QStringList declaredNames;
+        QStringList reportedNames;
+        for (const ViewColumnDef& column : view.columns) {
+            // PostgreSQL folds the unquoted names to lower case.
+            declaredNames << (GetParam() == TestEngine::Postgres ? column.name.toLower()
+                                                                 : column.name);
+        }
+        for (const ReportedColumn& column : reported) {
+            reportedNames << column.name;
+        }
+        ASSERT_EQ(reportedNames, declaredNames);
+        for (qsizetype i = 0; i < reported.size(); ++i) {
+            EXPECT_TRUE(TypesFor(view.columns[i].type, GetParam())
+                            .contains(reported[i].type, Qt::CaseInsensitive))
+                << reported[i].name.toStdString() << " is " << reported[i].type.toStdString();
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -183,15 +263,14 @@ QVector<TableDef> CrateTables() {
 
 ViewDef CrateView(int version) {
     ViewDef view{QStringLiteral("vschematest_crate"),
-                 {Column("CrateId", FieldType::Int), Column("Code", FieldType::Text)},
+                 {{QStringLiteral("CrateId"), FieldType::Int, QStringLiteral("CrateId")},
+                  {QStringLiteral("Code"), FieldType::Text, QStringLiteral("Code")}},
+                 QStringLiteral("FROM schematest_crate"),
                  version};
-    QString select = QStringLiteral("SELECT CrateId, Code FROM schematest_crate");
     if (version > 1) {
-        view.columns << Column("Note", FieldType::Text) << Column("Rank", FieldType::Int);
-        select = QStringLiteral("SELECT CrateId, Code, Note, Rank FROM schematest_crate");
+        view.columns.append({QStringLiteral("Note"), FieldType::Text, QStringLiteral("Note")});
+        view.columns.append({QStringLiteral("Rank"), FieldType::Int, QStringLiteral("Rank")});
     }
-    view.sqliteSelect = select;
-    view.postgresSelect = select;
     return view;
 }
 

@@ -128,7 +128,7 @@ void TestDatabase::AddLogin(const QString& name, const QString& password) {
 }
 
 bool TestDatabase::ConnectAs(const QString& user, const QString& password) const {
-    return Database::Connect(m_server, m_name, user, password);
+    return Database::Connect(m_server, m_name, user, password).IsOpen();
 }
 
 bool TestDatabase::ConnectAsAdmin() const {

@@ -128,7 +128,7 @@ TEST_P(ScreenTour, PrintParametersForARunStage) {
     Click("cmdLabels");
 }
 
-// A print of 3,000 labels watched in its progress window, a print cancelled, a range
+// A print of 10,000 labels watched in its progress window, a print cancelled, a range
 // printed again and its question, and the grade's history.
 TEST_P(ScreenTour, PrintProgressReprintAndHistory) {
     Expect({"frmJobProgress.png", "box-print-cancelled.png", "box-printed-before.png",
@@ -140,15 +140,14 @@ TEST_P(ScreenTour, PrintProgressReprintAndHistory) {
         Click(&history, "cmdClose");
     });
     On<frmPrintParms>([](frmPrintParms& parms) {
-        TypeOver(&parms, "txtHowMany", QStringLiteral("1500"));  // two copies each
+        TypeOver(&parms, "txtHowMany", QStringLiteral("5000"));  // two copies each
         const WhilePrinting watch(
             WhilePrinting::When::Drawing,
             [](frmJobProgress& progress) { Snap(progress, QStringLiteral("frmJobProgress")); },
             400);
         Click(&parms, "cmdPrint");
 
-        TypeOver(&parms, "txtStartCase", QStringLiteral("6521"));
-        TypeOver(&parms, "txtHowMany", QStringLiteral("1000"));
+        TypeOver(&parms, "txtStartCase", QStringLiteral("10021"));
         SnapBox(QStringLiteral("box-print-cancelled"), MsgAnswer::Ok, [&parms] {
             const WhilePrinting cancel(WhilePrinting::When::Drawing, [](frmJobProgress& progress) {
                 Click(&progress, "cmdCancel");
@@ -156,7 +155,7 @@ TEST_P(ScreenTour, PrintProgressReprintAndHistory) {
             Click(&parms, "cmdPrint");
         });
 
-        TypeOver(&parms, "txtStartCase", QStringLiteral("6471"));
+        TypeOver(&parms, "txtStartCase", QStringLiteral("9971"));
         TypeOver(&parms, "txtHowMany", QStringLiteral("100"));
         SnapBox(QStringLiteral("box-printed-before"), MsgAnswer::No,
                 [&parms] { Click(&parms, "cmdPrint"); });

@@ -282,10 +282,10 @@ int RunSoakCheck(const SoakCheckOptions& options) {
     Tally tally;
     for (const QString& journal : options.journals)
         ReadJournal(journal, tally);
-    if (!Database::OpenConnection(kConnection, options.server, options.database, options.user,
-                                  options.password)) {
-        out << "The soak check could not open the database: " << Database::LastServerError()
-            << Qt::endl;
+    const ConnectOutcome opened = Database::OpenConnection(
+        kConnection, options.server, options.database, options.user, options.password);
+    if (!opened) {
+        out << "The soak check could not open the database: " << opened.Reason() << Qt::endl;
         return 2;
     }
     Verdicts v;

@@ -1,0 +1,210 @@
+#include "DatabaseLogin.h"
+
+#include "Database.h"
+#include "PasswordHash.h"
+#include "RecordError.h"
+#include "Schema.h"
+
+#include <QFileInfo>
+#include <QHash>
+#include <QMutex>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+
+// Per open embedded connection: the logins table's hash its login was checked against.
+QMutex s_verifiedHashesMutex;
+QHash<QString, QString> s_verifiedHashes;
+
+void RememberVerifiedHash(const QString& connectionName, const QString& hash) {
+    QMutexLocker lock(&s_verifiedHashesMutex);
+    s_verifiedHashes.insert(connectionName, hash);
+}
+
+// Refuses the connection: it is closed and forgotten, and the reason told.
+ConnectOutcome Refuse(const QString& connectionName, const QString& reason) {
+    Database::CloseConnection(connectionName);
+    return ConnectOutcome::Refused(reason);
+}
+
+struct ServerAddress {
+    QString host;
+    int port = 5432;
+};
+
+// "host", "host:port" or "[ipv6 address]:port"; false when it is none of them.
+bool ParseServer(const QString& server, ServerAddress& address) {
+    address.host = server;
+    QString portText;
+    if (server.startsWith(u'[')) {  // [IPv6 address] or [IPv6 address]:port
+        const qsizetype close = server.indexOf(u']');
+        if (close < 0) {
+            return false;
+        }
+        address.host = server.mid(1, close - 1);
+        const QString rest = server.mid(close + 1);
+        if (!rest.isEmpty()) {
+            if (!rest.startsWith(u':')) {
+                return false;
+            }
+            portText = rest.mid(1);
+        }
+    } else if (server.count(u':') == 1) {
+        address.host = server.section(u':', 0, 0);
+        portText = server.section(u':', 1);
+    }
+    if (!portText.isNull()) {
+        bool ok = false;
+        address.port = portText.toInt(&ok);
+        if (!ok) {
+            return false;
+        }
+    }
+    return !address.host.isEmpty() && address.port > 0 && address.port <= 65535;
+}
+
+// Whether every version after `version` leaves a database of this engine as it is (a
+// version may change only the embedded file, say). Such a database serves this program
+// as it stands, and its administrator records the versions at the next upgrade.
+bool NothingToChangeAfter(int version, SqlEngine engine) {
+    for (int later = version + 1; later <= Schema::LatestVersion(); ++later) {
+        if (!Schema::MigrationStatements(later, engine).isEmpty()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+namespace Database::Login {
+
+bool IsLocalServer(const QString& server) {
+    return server.trimmed().compare(QString::fromLatin1(LocalServer), Qt::CaseInsensitive) == 0;
+}
+
+ConnectOutcome OpenEmbedded(const QString& connectionName, const QString& database,
+                            const QString& userName, const QString& password) {
+    const QString path = LocalDatabasePath(database);
+    if (database.isEmpty()) {
+        return ConnectOutcome::Refused(QStringLiteral("No database file is named."));
+    }
+    if (!QFileInfo(path).isFile()) {  // never create a file by connecting to it
+        return ConnectOutcome::Refused(QStringLiteral("There is no database file %1.").arg(path));
+    }
+    QSqlDatabase db;
+    try {
+        db = OpenSqliteFile(path, connectionName);
+    } catch (const RecordError& error) {
+        return ConnectOutcome::Refused(error.message());
+    }
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("SELECT PasswordHash FROM logins WHERE LoginName = ?"));
+    query.addBindValue(userName);
+    if (!query.exec()) {
+        const QString engine = query.lastError().text().trimmed();
+        query = QSqlQuery();
+        db = QSqlDatabase();
+        return Refuse(
+            connectionName,
+            QStringLiteral("The logins of the file %1 cannot be read: %2").arg(path, engine));
+    }
+    const bool found = query.next();
+    const QString hash = found ? query.value(0).toString() : QString();
+    query = QSqlQuery();
+    db = QSqlDatabase();
+    // One reason for an unknown login and a wrong password, as a server gives.
+    if (!found || !PasswordHash::Verify(hash, password)) {
+        return Refuse(
+            connectionName,
+            QStringLiteral("The file %1 has no login %2 with this password.").arg(path, userName));
+    }
+    RememberVerifiedHash(connectionName, hash);
+    return ConnectOutcome::Opened();
+}
+
+ConnectOutcome OpenServer(const QString& connectionName, const QString& server,
+                          const QString& database, const QString& userName,
+                          const QString& password) {
+    ServerAddress address;
+    if (!ParseServer(server, address) || database.isEmpty()) {
+        return ConnectOutcome::Refused(
+            QStringLiteral("The server name or the database name is not valid."));
+    }
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
+    db.setHostName(address.host);
+    db.setPort(address.port);
+    db.setDatabaseName(database);
+    db.setUserName(userName);
+    db.setPassword(password);
+    db.setConnectOptions(QStringLiteral("connect_timeout=10;application_name=tolvane"));
+    const bool open = db.open();
+    db.setPassword(QString());
+    if (!open) {
+        const QString reason = db.lastError().text().trimmed();
+        db = QSqlDatabase();
+        return Refuse(connectionName, reason);
+    }
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("SET standard_conforming_strings = on"))) {
+        const QString reason = query.lastError().text().trimmed();
+        query = QSqlQuery();
+        db = QSqlDatabase();
+        return Refuse(connectionName, reason);
+    }
+    return ConnectOutcome::Opened();
+}
+
+ConnectOutcome BringSchemaUpToDate(const QString& connectionName, const QString& server,
+                                   const QString& database) {
+    QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+    const int latest = Schema::LatestVersion();
+    try {
+        const int version = Schema::CurrentVersion(db);
+        if (version == 0 || version >= latest) {
+            return ConnectOutcome::Opened();
+        }
+        if (!Schema::MayChangeSchema(db)) {
+            if (NothingToChangeAfter(version, Schema::EngineOf(db))) {
+                return ConnectOutcome::Opened();  // the versions it lacks change nothing here
+            }
+            db = QSqlDatabase();
+            return Refuse(
+                connectionName,
+                QStringLiteral(
+                    "The database %1 is at schema version %2 and this Tolvane needs version %3; "
+                    "this login may not upgrade it. Its administrator must: tolvane-admin "
+                    "create --server %4 --database %1 --admin ROLE (ROLE owning its tables).")
+                    .arg(database)
+                    .arg(version)
+                    .arg(latest)
+                    .arg(server.trimmed()));
+        }
+        Schema::Migrate(db);
+        return ConnectOutcome::Opened();
+    } catch (const RecordError& error) {
+        db = QSqlDatabase();
+        return Refuse(connectionName, QStringLiteral("The database %1 could not be upgraded to "
+                                                     "schema version %2: %3")
+                                          .arg(database)
+                                          .arg(latest)
+                                          .arg(error.message()));
+    }
+}
+
+QString VerifiedLoginHash(const QString& connectionName) {
+    if (!IsOpen(connectionName)) {
+        return QString();
+    }
+    QMutexLocker lock(&s_verifiedHashesMutex);
+    return s_verifiedHashes.value(connectionName);
+}
+
+void ForgetVerifiedHash(const QString& connectionName) {
+    QMutexLocker lock(&s_verifiedHashesMutex);
+    s_verifiedHashes.remove(connectionName);
+}
+
+}  // namespace Database::Login
