@@ -55,7 +55,8 @@ const char* const UsageText =
     "Passwords are typed at the terminal (not shown), or read from standard input a line\n"
     "each when it is not a terminal; never from the command line.\n"
     "KIND is one of production-settings, units, location-types, companies, locations,\n"
-    "grade-types, case-profiles, grades; a FILE is named after its kind (grades.csv).\n";
+    "grade-types, case-profiles, grades, runs, run-grades; a FILE is named after its kind\n"
+    "(grades.csv).\n";
 
 QString DecodeStrict(const QByteArray& bytes) {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);

@@ -57,6 +57,20 @@ public:
         }
     }
 
+    // The key of the row whose nameColumn holds name.
+    int IdOf(const QString& table, const QString& keyColumn, const QString& nameColumn,
+             const QString& name) {
+        QSqlQuery query(m_db);
+        query.prepare(
+            QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(keyColumn, table, nameColumn));
+        query.addBindValue(name);
+        if (!query.exec() || !query.next()) {
+            throw RecordError(QStringLiteral("The demo plant could not find %1 in %2: %3")
+                                  .arg(name, table, query.lastError().text()));
+        }
+        return query.value(0).toInt();
+    }
+
 private:
     static void CheckColumns(const QString& table, const QStringList& columns, const Row& row) {
         const TableDef* def = Schema::FindTable(table);
@@ -235,8 +249,15 @@ void WritePlant(Writer& w, const Options& options) {
             {2, "supervisor", "", N, Y},
             {3, "manager", "", Y, Y},
             {4, "former", "", N, N}});
-    w.Rows("rights", {"RightId", "RightName"}, {{1, RightToUpdateGradeCases()}});
-    w.Rows("userrights", {"UserRightId", "UserId", "RightId"}, {{1, 2, 1}});
+    // The schema names the rights of run planning (version 7); the demo adds its own.
+    w.Rows("rights", {"RightName"}, {{RightToUpdateGradeCases()}});
+    const int updateGradeCases =
+        w.IdOf("rights", "RightId", "RightName", RightToUpdateGradeCases());
+    const int planRuns = w.IdOf("rights", "RightId", "RightName", "Can Plan Runs");
+    const int startPrizing = w.IdOf("rights", "RightId", "RightName", "Can Start Prizing");
+    w.Rows(
+        "userrights", {"UserRightId", "UserId", "RightId"},
+        {{1, 2, updateGradeCases}, {2, 2, startPrizing}, {3, 3, planRuns}, {4, 3, startPrizing}});
     w.Insert("productionsettings",
              {"ProductionSettingsId", "PlantName", "LabelDataSource", "LabelFolder", "SeasonDate"},
              {1, "Ferrowick Demo Plant", options.labelDataSource, options.labelFolder,
@@ -260,18 +281,20 @@ void WriteRuns(Writer& w) {
             {HeaderReleased, RunReleased, JTIC2L, 0, 0}});
     w.Rows("prizedheaderstage",
            {"PrizedHeaderStageId", "PrizedHeaderId", "ProductionRunId", "GradeId",
-            "ContainerProfileId", "Copies", "IncludeFlag", "ShownGradeCode"},
-           {{1, HeaderPrizing, RunPrizing, RBH805, P200KG, 2, Y, ""},
-            {2, 0, RunPrizing, FWKSTM, P24KG, 1, Y, ""},
-            {3, 0, RunPrizing, FWKBYP, P12KG, 1, Y, ""},
-            {4, 0, RunPrizing, RBH804, P200KG, 1, N, ""},
-            {5, HeaderReleased, RunReleased, JTIC2L, P200KG, 2, Y, "JTI C2L LIGHT"},
-            {6, 0, RunReleased, JTIX3F, 0, 1, Y, ""},
-            {7, 0, RunReleased, FWKSTM, P24KG, 1, Y, ""},
-            {8, 0, RunPending, ONLB2O, P90KG, 3, Y, ""},
-            {9, 0, RunMissing, RBH803, P90KG, 1, Y, ""},
-            {10, 0, RunMissing, KLT4L, P90KG, 1, N, ""},
-            {11, HeaderJustFinished, RunDone, RBH804, P200KG, 1, Y, ""}});
+            "ContainerProfileId", "Copies", "IncludeFlag", "ShownGradeCode", "StageSequence"},
+           {{1, HeaderPrizing, RunPrizing, RBH805, P200KG, 2, Y, "", 1},
+            {2, 0, RunPrizing, FWKSTM, P24KG, 1, Y, "", 2},
+            {3, 0, RunPrizing, FWKBYP, P12KG, 1, Y, "", 3},
+            {4, 0, RunPrizing, RBH804, P200KG, 1, N, "", 4},
+            {5, HeaderReleased, RunReleased, JTIC2L, P200KG, 2, Y, "JTI C2L LIGHT", 1},
+            {6, 0, RunReleased, JTIX3F, 0, 1, N, "", 2},
+            {7, 0, RunReleased, FWKSTM, P24KG, 1, Y, "", 3},
+            {8, 0, RunPending, ONLB2O, P90KG, 3, Y, "", 1},
+            {9, 0, RunMissing, RBH803, P90KG, 1, Y, "", 1},
+            {10, 0, RunMissing, KLT4L, P90KG, 1, N, "", 2},
+            {11, HeaderJustFinished, RunDone, RBH804, P200KG, 1, Y, "", 1},
+            // What makes the run MISSING!: a grade without label format or case profile.
+            {12, 0, RunMissing, JTIX3F, 0, 1, Y, "", 3}});
 }
 
 struct CaseRange {
@@ -367,8 +390,8 @@ void WriteLogins(QSqlDatabase db) {
 QString LoginList() {
     return QStringLiteral(
         "  sa          database administrator: every right, opens label formats in BarTender\n"
-        "  manager     application administrator: every right\n"
-        "  supervisor  may update grade cases\n"
+        "  manager     application administrator: every right, plans runs\n"
+        "  supervisor  may update grade cases, starts and finishes prizing\n"
         "  operator    no rights\n"
         "  former      inactive user: the login is refused with \"Logon\"\n");
 }

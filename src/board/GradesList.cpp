@@ -13,7 +13,8 @@ constexpr int SignificantDigits = 15;
 
 QString GradeStagesCriteria(int productionRunId) {
     return QStringLiteral("IncludeFlag = 'Y' AND ProductionRunId = ") +
-           QString::number(productionRunId);
+           QString::number(productionRunId) +
+           QStringLiteral(" ORDER BY StageSequence, PrizedHeaderStageId");
 }
 
 QString GradeFileFlag(const QString& labelFormatFile) {

@@ -8,7 +8,7 @@
 // The grades list of the board: the row text of one grade stage of a run, its weights,
 // the file flag and the run details caption. Plain functions, no widget.
 
-// The grade stages of a run that are included in it.
+// The grade stages of a run that are included in it, in the order the office gave them.
 QString GradeStagesCriteria(int productionRunId);
 
 // "NO" when the grade has no label format file, "Yes" otherwise.

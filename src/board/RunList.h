@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RunStatus.h"  // RunStatusCaption
+
 #include <QColor>
 #include <QDate>
 #include <QString>
@@ -13,10 +15,6 @@
 // The row text of a list: the columns joined by TAB. A TAB inside a column's text becomes a
 // blank, so the row keeps its columns whatever the database holds.
 QString JoinColumns(QStringList columns);
-
-// The caption the board shows for a run prizing status code ("MI", "UN", "RL", "PR",
-// "CL"). Codes compare exactly; any other code has no caption (empty text).
-QString RunStatusCaption(const QString& statusCode);
 
 // The background of a run row: cyan while prizing ("PR"), yellow when missing ("MI");
 // no value keeps the list's own background.

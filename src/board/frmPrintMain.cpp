@@ -8,17 +8,24 @@
 #include "Grade.h"
 #include "GradesList.h"
 #include "LabelDesignerLauncher.h"
+#include "MessageBox.h"
+#include "Permissions.h"
 #include "PrintParmsRules.h"
 #include "PrizedHeaderStage.h"
 #include "PrizingRun.h"
 #include "ProductionRun.h"
 #include "RunList.h"
 #include "RunListEntry.h"
+#include "RunPlan.h"
+#include "RunStatus.h"
 #include "ScannerPort.h"
+#include "Session.h"
+#include "User.h"
 #include "frmGradeLookup.h"
 #include "frmPrintParms.h"
 #include "frmPrintStemList.h"
 #include "frmPrizingLabelTest.h"
+#include "frmRunPlanning.h"
 
 #include <QCloseEvent>
 #include <QTimer>
@@ -27,6 +34,13 @@ namespace {
 
 constexpr int RefreshIntervalMs = 60000;
 constexpr int TicksPerRebuild = 3;
+
+// "JTI C2L 2011/10/04 Sequence 20", as a question names the picked run.
+QString RunName(const PrizingRun& run) {
+    return QStringLiteral("%1 %2 %3 Sequence %4")
+        .arg(run.CustomerCode(), run.RunGradeCode(), FormatRunDate(run.RunDate()))
+        .arg(run.RunSequence());
+}
 
 }  // namespace
 
@@ -65,6 +79,9 @@ frmPrintMain::frmPrintMain(QWidget* parent)
                    &frmPrintMain::PrintStemGradeList);
     ConnectGuarded(ui->cmdReprint, &QPushButton::clicked, this, &frmPrintMain::PrintOtherGrade);
     ConnectGuarded(ui->cmdScanTest, &QPushButton::clicked, this, &frmPrintMain::ScanTest);
+    ConnectGuarded(ui->cmdPlanRuns, &QPushButton::clicked, this, &frmPrintMain::PlanRuns);
+    ConnectGuarded(ui->cmdStartPrizing, &QPushButton::clicked, this, &frmPrintMain::StartPrizing);
+    ConnectGuarded(ui->cmdFinishPrizing, &QPushButton::clicked, this, &frmPrintMain::FinishPrizing);
     ConnectGuarded(ui->cmdClose, &QPushButton::clicked, this, [this] { close(); });
     m_scanner = new ScannerPort(this);
 
@@ -72,11 +89,20 @@ frmPrintMain::frmPrintMain(QWidget* parent)
     // Refresh or the timer try again.
     m_prizingRun = std::make_unique<PrizingRun>();
     m_gradeStages = std::make_unique<PrizedHeaderStage>();
+    Guarded(this, [this] { ShowCommandsOfRights(); });
     Guarded(this, [this] { LoadBoard(); });
     tmrRefresh->start();
 }
 
 frmPrintMain::~frmPrintMain() = default;
+
+void frmPrintMain::ShowCommandsOfRights() {
+    User* user = Session::instance().CurrentUser();
+    ui->cmdPlanRuns->setVisible(HasPermission(user, QStringLiteral("Can Plan Runs")));
+    const bool supervisor = HasPermission(user, QStringLiteral("Can Start Prizing"));
+    ui->cmdStartPrizing->setVisible(supervisor);
+    ui->cmdFinishPrizing->setVisible(supervisor);
+}
 
 void frmPrintMain::LoadBoard() {
     m_tickCount = 0;
@@ -135,6 +161,10 @@ void frmPrintMain::RunPicked() {
 void frmPrintMain::UpdateButtons() {
     ui->cmdLabels->setEnabled(ui->fplGrades->SelectedCount() == 1);
     ui->cmdPrintList->setEnabled(m_runOpen);
+    const QString status =
+        m_prizingRun && m_prizingRun->RecordCount() > 0 ? m_prizingRun->PrizingStatus() : QString();
+    ui->cmdStartPrizing->setEnabled(status == RunStatus::Released);
+    ui->cmdFinishPrizing->setEnabled(status == RunStatus::Prizing);
 }
 
 void frmPrintMain::PopulateGrades(int runKey) {
@@ -195,6 +225,51 @@ void frmPrintMain::PrintOtherGrade() {
 
 void frmPrintMain::ScanTest() {
     OpenScreen<frmPrizingLabelTest>(ScreenParms(), AfterScreen::RebuildRunList);
+}
+
+void frmPrintMain::PlanRuns() {
+    OpenScreen<frmRunPlanning>(ScreenParms(), AfterScreen::RestoreRunAndGrade);
+}
+
+template <class Change>
+void frmPrintMain::ChangePickedRun(const QString& question, Change change) {
+    const BoardPosition position = CurrentPosition();
+    const QString title = QStringLiteral("Prizing");
+    if (MessageBox::Show(question, MsgButtons::YesNo, MsgIcon::Question, title, this) !=
+        MsgAnswer::Yes)
+        return;
+    User* user = Session::instance().CurrentUser();
+    const PlanAnswer answer =
+        change(m_prizingRun->ProductionRunId(), user ? user->UserName() : QString());
+    if (!answer.Done())
+        MessageBox::Show(answer.refusal, MsgButtons::Ok, MsgIcon::Exclamation, title, this);
+    RestoreBoard(position.runKey, position.gradeIndex);
+    // Back on the run: its record as it is now, so the commands follow its new status.
+    MultiColumnList& runs = *ui->fplRun;
+    if (runs.SelectedCount() == 1 && GetSelectedItemData(&runs) == position.runKey) {
+        m_prizingRun->LoadWhere(PrizingRunCriteria(position.runKey));
+        m_runOpen = IsOpenRunText(runs.RowText(runs.SelectedIndex()));
+        UpdateButtons();
+    }
+}
+
+void frmPrintMain::StartPrizing() {
+    if (!m_prizingRun || m_prizingRun->RecordCount() == 0)
+        return;
+    ChangePickedRun(
+        QStringLiteral("Start Prizing This Run (%1) At This Station?").arg(RunName(*m_prizingRun)),
+        [](int runId, const QString& userName) {
+            return RunPlanning::StartPrizing(runId, userName, Session::instance().StationID);
+        });
+}
+
+void frmPrintMain::FinishPrizing() {
+    if (!m_prizingRun || m_prizingRun->RecordCount() == 0)
+        return;
+    ChangePickedRun(QStringLiteral("Is This Run (%1) Done?").arg(RunName(*m_prizingRun)),
+                    [](int runId, const QString& userName) {
+                        return RunPlanning::FinishPrizing(runId, userName);
+                    });
 }
 
 void frmPrintMain::RegisterForm(ScanReceiver& screen) {

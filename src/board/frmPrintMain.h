@@ -64,6 +64,14 @@ public:
     // "&Scan Test": the scan verification screen, the run list rebuilt after it.
     void ScanTest();
 
+    // "Plan &Runs" (right "Can Plan Runs"): Run Planning; the board comes back to its run.
+    void PlanRuns();
+    // "S&tart Prizing" and "&Finish Prizing" (right "Can Start Prizing"): the picked run,
+    // released, starts prizing at this station; the picked run, prizing, is done. Each asks
+    // first and tells a refusal; the board comes back to its run.
+    void StartPrizing();
+    void FinishPrizing();
+
     // The scan broadcast contract, kept by the scanner port (ScannerPort.h).
     void RegisterForm(ScanReceiver& screen) override;
     void unRegisterForm(ScanReceiver& screen) override;
@@ -111,6 +119,11 @@ private:
     void AfterScreenClosed(AfterScreen after, const BoardPosition& position);
 
     void LoadBoard();
+    // Shows the commands of the rights the user holds (asked once, when the board opens).
+    void ShowCommandsOfRights();
+    // Moves the picked run on (StartPrizing, FinishPrizing) after the operator's yes.
+    template <class Change>
+    void ChangePickedRun(const QString& question, Change change);
     void PickFirstRun();
 
     std::unique_ptr<Ui::frmPrintMain> ui;

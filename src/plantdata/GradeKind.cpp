@@ -215,6 +215,21 @@ void GradeKind::CheckPrizedCodes(const QStringList& values, const PlantRecord* s
     }
 }
 
+GradeKind::StageFacts GradeKind::FactsOf(const QStringList& keyTexts) const {
+    const QString key = KeyOfTexts(keyTexts);
+    if (const auto imported = m_importedFacts.constFind(key); imported != m_importedFacts.cend())
+        return imported.value();
+    const Entry* entry = Find(key);
+    if (!entry || entry->stored < 0)
+        return {};
+    return FactsOfValues(StoredRecord(entry->stored).values);
+}
+
+GradeKind::StageFacts GradeKind::FactsOfValues(const QStringList& values) const {
+    return {values[LabelFormat].isEmpty() && m_refs.gradeTypes.PrintsCaseLabels(values[Type]),
+            values[DefaultProfile]};
+}
+
 void GradeKind::Complete(QStringList& values, const PlantRecord* stored, const RowOrigin&,
                          QVector<RowProblem>& problems) {
     CompleteLocation(values, problems);
@@ -228,6 +243,7 @@ void GradeKind::Complete(QStringList& values, const PlantRecord* stored, const R
         problems.append({DefaultProfile, QStringLiteral("is empty, but a grade with case profiles "
                                                         "has one default profile")});
     }
+    m_importedFacts.insert(KeyOf(values), FactsOfValues(values));
     const QString format = values[LabelFormat];
     if (!m_refs.settings.LabelFolderKnown()) {
         return;  // the settings' own problems are reported

@@ -69,6 +69,13 @@ public:
     QVector<LateProblem> Finish(QSqlDatabase db, bool write) override;
     QStringList Tables() const override;
 
+    // What a run's grade stage needs of its grade, as this import leaves it.
+    struct StageFacts {
+        bool lacksLabelFormat = true;  // a grade that prints case labels, without a format
+        QString defaultProfile;        // the default case profile's code; empty: none
+    };
+    StageFacts FactsOf(const QStringList& keyTexts) const;
+
 protected:
     QVector<PlantRecord> LoadRecords(QSqlDatabase db) override;
     QString Noun() const override { return QStringLiteral("grade"); }
@@ -91,8 +98,10 @@ private:
     QString FormatText(const QString& path) const;
 
     References m_refs;
-    QHash<int, QSet<int>> m_assigned;     // profile ids by stored grade id
-    QVector<QPair<int, int>> m_defaults;  // (grade, profile) whose default changes
+    StageFacts FactsOfValues(const QStringList& values) const;
+    QHash<QString, StageFacts> m_importedFacts;  // the import's grades, by key
+    QHash<int, QSet<int>> m_assigned;            // profile ids by stored grade id
+    QVector<QPair<int, int>> m_defaults;         // (grade, profile) whose default changes
     int m_nextAssignmentId = 1;
     TableWriter m_writer;
     TableWriter m_assignmentWriter;

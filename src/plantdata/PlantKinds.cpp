@@ -7,6 +7,8 @@
 #include "LocationKind.h"
 #include "LocationTypeKind.h"
 #include "ProductionSettingsKind.h"
+#include "RunGradeKind.h"
+#include "RunKind.h"
 #include "Schema.h"
 #include "UnitKind.h"
 
@@ -22,6 +24,9 @@ PlantKinds::PlantKinds() {
     auto profiles = std::make_unique<CaseProfileKind>(*units);
     auto grades = std::make_unique<GradeKind>(GradeKind::References{
         *companies, *gradeTypes, *locationTypes, *locations, *profiles, *settings});
+    auto runs = std::make_unique<RunKind>(*companies);
+    auto runGrades =
+        std::make_unique<RunGradeKind>(RunGradeKind::References{*runs, *grades, *profiles});
     m_kinds.push_back(std::move(settings));
     m_kinds.push_back(std::move(units));
     m_kinds.push_back(std::move(locationTypes));
@@ -30,6 +35,8 @@ PlantKinds::PlantKinds() {
     m_kinds.push_back(std::move(gradeTypes));
     m_kinds.push_back(std::move(profiles));
     m_kinds.push_back(std::move(grades));
+    m_kinds.push_back(std::move(runs));
+    m_kinds.push_back(std::move(runGrades));
     for (const auto& kind : m_kinds) {
         m_inOrder << kind.get();
     }

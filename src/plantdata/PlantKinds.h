@@ -10,8 +10,7 @@
 #include <vector>
 
 // Every kind of the plant's files, in the order they are read and imported: each after the
-// kinds it refers to. A new kind (the run schedule, runs.csv) is one more PlantKind here,
-// after the kinds its rows name.
+// kinds it refers to (the run schedule, runs.csv and run-grades.csv, last).
 class PlantKinds {
 public:
     PlantKinds();

@@ -28,4 +28,5 @@ public:
     RECORD_DOUBLE(NetWeight)
     RECORD_TEXT(WeightUomCode)
     RECORD_TEXT(PrizingStatus)
+    RECORD_INT(StageSequence)
 };

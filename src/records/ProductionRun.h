@@ -16,4 +16,7 @@ public:
     RECORD_TEXT(PackGradeCode)
     RECORD_TEXT(PrizingStatus)
     RECORD_INT(CompanyId)
+    RECORD_INT(RowVersion)
+    RECORD_TEXT(ChangedBy)
+    RECORD_DATETIME(ChangedTime)
 };

@@ -128,23 +128,29 @@ QVector<TableDef> BuildTables() {
               {Int("ProductionSettingsId"), Txt("PlantName"), Txt("LabelDataSource"),
                Txt("LabelFolder"), Day("SeasonDate")},
               {}});
-    t.append({"productionrun",
-              "ProductionRunId",
-              {Int("ProductionRunId"), Day("RunDate"), Int("RunSequence"), Int("ShiftNumber"),
-               Txt("CustomerCode"), Txt("RunGradeCode"), Txt("PackGradeCode"),
-               Txt("PrizingStatus", "UN"), Int("CompanyId")},
-              {{"ix_productionrun_status", {"PrizingStatus", "RunSequence"}, false}}});
+    t.append(
+        {"productionrun",
+         "ProductionRunId",
+         {Int("ProductionRunId"), Day("RunDate"), Int("RunSequence"), Int("ShiftNumber"),
+          Txt("CustomerCode"), Txt("RunGradeCode"), Txt("PackGradeCode"),
+          Txt("PrizingStatus", "UN"), Int("CompanyId"),
+          // Version 7: a change counter, and who changed the run last and when, so a
+          // second office user saving the same run is refused instead of overwriting.
+          Int("RowVersion").Since(7), Txt("ChangedBy").Since(7), Stamp("ChangedTime").Since(7)},
+         {{"ix_productionrun_status", {"PrizingStatus", "RunSequence"}, false},
+          {"ix_productionrun_date", {"RunDate", "ShiftNumber", "RunSequence"}, false, 7}}});
     t.append({"prizedheader",
               "PrizedHeaderId",
               {Int("PrizedHeaderId"), Int("ProductionRunId"), Int("GradeId"), Int("PrizingState"),
                Int("StationId")},
               {{"ix_prizedheader_grade", {"GradeId", "PrizingState"}, false}}});
-    t.append({"prizedheaderstage",
-              "PrizedHeaderStageId",
-              {Int("PrizedHeaderStageId"), Int("PrizedHeaderId"), Int("ProductionRunId"),
-               Int("GradeId"), Int("ContainerProfileId"), Int("Copies", 1),
-               Flag("IncludeFlag", "Y"), Txt("ShownGradeCode")},
-              {{"ix_prizedheaderstage_run", {"ProductionRunId"}, false}}});
+    t.append(
+        {"prizedheaderstage",
+         "PrizedHeaderStageId",
+         {Int("PrizedHeaderStageId"), Int("PrizedHeaderId"), Int("ProductionRunId"), Int("GradeId"),
+          Int("ContainerProfileId"), Int("Copies", 1), Flag("IncludeFlag", "Y"),
+          Txt("ShownGradeCode"), Int("StageSequence").Since(7)},  // the grade's place in its run
+         {{"ix_prizedheaderstage_run", {"ProductionRunId"}, false}}});
     t.append({"casescanlog",
               "CaseScanLogId",
               {Int("CaseScanLogId"), Int("StationId"), Int("UserId"), Stamp("ScanTime"),
@@ -341,8 +347,23 @@ QString NewTableGrants(const TableDef& table) {
 // every letter (SqliteCase) rather than A-Z only.
 constexpr int kUnicodeCaseVersion = 4;
 
+// The version that brings run planning and its two rights. A right the rights table does
+// not name cannot be checked (HasPermission tells so), so every database names them.
+constexpr int kRunPlanningVersion = 7;
+
+QStringList RunPlanningRights() {
+    QStringList statements;
+    for (const char* right : {"Can Plan Runs", "Can Start Prizing"}) {
+        statements << QStringLiteral(
+                          "INSERT INTO rights (RightName) SELECT '%1' WHERE NOT EXISTS "
+                          "(SELECT 1 FROM rights WHERE RightName = '%1')")
+                          .arg(QString::fromLatin1(right));
+    }
+    return statements;
+}
+
 int HighestVersion() {
-    int highest = kUnicodeCaseVersion;
+    int highest = kRunPlanningVersion;
     for (const TableDef& table : Schema::Tables()) {
         highest = std::max(highest, table.sinceVersion);
         for (const ColumnDef& column : table.columns) {
@@ -472,6 +493,9 @@ QStringList MigrationStatements(int version, SqlEngine engine) {
     }
     if (version == kUnicodeCaseVersion && engine == SqlEngine::Sqlite) {
         statements << QStringLiteral("REINDEX NOCASE");
+    }
+    if (version == kRunPlanningVersion) {
+        statements << RunPlanningRights();
     }
     return statements;
 }

@@ -101,21 +101,35 @@ QVector<ViewDef> DescribeViews() {
               "LEFT JOIN company c ON c.CompanyId = g.CompanyId "
               "LEFT JOIN location l ON l.LocationId = g.LocationId"});
     v.append({"vprizedheaderstage",
-              {Int("s.PrizedHeaderStageId"), Int("s.PrizedHeaderId"), Int("s.ProductionRunId"),
-               Int("s.GradeId"), Int("s.ContainerProfileId"), Int("s.Copies"), Txt("s.IncludeFlag"),
+              {Int("s.PrizedHeaderStageId"),
+               Int("s.PrizedHeaderId"),
+               Int("s.ProductionRunId"),
+               Int("s.GradeId"),
+               Int("s.ContainerProfileId"),
+               Int("s.Copies"),
+               Txt("s.IncludeFlag"),
                Txt("CASE WHEN s.ShownGradeCode = '' THEN g.GradeCode ELSE s.ShownGradeCode END")
                    .As("ShownGradeCode"),
-               Txt("g.GradeCode"), Int("g.GradeTypeId"), Txt("t.GradeTypeCode"),
-               Txt("g.GradeDescription"), Txt("c.CompanyCode"), Int("g.GrowingYear").As("CropYear"),
-               Dbl("p.GrossWeight"), Dbl("p.TareWeight"), Dbl("p.NetWeight"),
-               Txt("u.UomCode").As("WeightUomCode"), Txt("r.PrizingStatus")},
+               Txt("g.GradeCode"),
+               Int("g.GradeTypeId"),
+               Txt("t.GradeTypeCode"),
+               Txt("g.GradeDescription"),
+               Txt("c.CompanyCode"),
+               Int("g.GrowingYear").As("CropYear"),
+               Dbl("p.GrossWeight"),
+               Dbl("p.TareWeight"),
+               Dbl("p.NetWeight"),
+               Txt("u.UomCode").As("WeightUomCode"),
+               Txt("r.PrizingStatus"),
+               Int("s.StageSequence")},
               "FROM prizedheaderstage s "
               "LEFT JOIN grade g ON g.GradeId = s.GradeId "
               "LEFT JOIN gradetype t ON t.GradeTypeId = g.GradeTypeId "
               "LEFT JOIN company c ON c.CompanyId = g.CompanyId "
               "LEFT JOIN containerprofile p ON p.ContainerProfileId = s.ContainerProfileId "
               "LEFT JOIN unitofmeasure u ON u.UomId = p.WeightUomId "
-              "LEFT JOIN productionrun r ON r.ProductionRunId = s.ProductionRunId"});
+              "LEFT JOIN productionrun r ON r.ProductionRunId = s.ProductionRunId",
+              7});  // version 7: StageSequence, the grade's place in its run
     v.append({"vstagecasesummary",
               {Int("s.PrizedHeaderStageId"),
                Int("COALESCE(MIN(k.ContainerNumber), 0)").As("FirstRunCase"),

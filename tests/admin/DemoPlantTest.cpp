@@ -310,6 +310,12 @@ TEST_P(DemoPlantContent, UsersHoldTheirRights) {
         {"operator", "Can Update Grade Cases", PermissionAnswer::NotHeld},
         {"former", "Can Update Grade Cases", PermissionAnswer::NotHeld},
         {"supervisor", "Can Rename Grades", PermissionAnswer::InvalidCheck},
+        {"supervisor", "Can Start Prizing", PermissionAnswer::Held},
+        {"supervisor", "Can Plan Runs", PermissionAnswer::NotHeld},
+        {"manager", "Can Plan Runs", PermissionAnswer::Held},
+        {"manager", "Can Start Prizing", PermissionAnswer::Held},
+        {"operator", "Can Plan Runs", PermissionAnswer::NotHeld},
+        {"operator", "Can Start Prizing", PermissionAnswer::NotHeld},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.user) + " / " + c.right);

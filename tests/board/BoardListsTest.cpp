@@ -102,7 +102,9 @@ TEST(GradesList, RowTextAndCaptions) {
     EXPECT_EQ(GradeFileFlag("case.btw"), "Yes");
     EXPECT_EQ(GradeFileBackground("NO"), QColor(255, 255, 0));
     EXPECT_EQ(GradeFileBackground("Yes"), std::nullopt);
-    EXPECT_EQ(GradeStagesCriteria(9), "IncludeFlag = 'Y' AND ProductionRunId = 9");
+    EXPECT_EQ(
+        GradeStagesCriteria(9),
+        "IncludeFlag = 'Y' AND ProductionRunId = 9 ORDER BY StageSequence, PrizedHeaderStageId");
     EXPECT_EQ(RunDetailsCaption(3), "3 Grade(s) In This Run");
     EXPECT_EQ(RunDetailsCaption(0), "0 Grade(s) In This Run");
 }

@@ -24,7 +24,7 @@ protected:
 TEST_P(PlantRoundTrip, TheDemoPlantComesBackByteForByteAndIsTheShippedTemplates) {
     DemoPlant::Fill(db->Admin(), kTemplateOptions);
     const PlantFiles first = ExportAll(db->Admin(), m_folder.filePath(QStringLiteral("first")));
-    ASSERT_EQ(first.size(), 8);
+    ASSERT_EQ(first.size(), 10);
 
     TestDatabase empty(GetParam());
     const QVector<PlantData::KindSummary> summaries =

@@ -23,6 +23,7 @@
 #include "frmPrintParms.h"
 #include "frmPrintStemList.h"
 #include "frmPrizingLabelTest.h"
+#include "frmRunPlanning.h"
 #include "frmSystemSettings.h"
 #include "frmUserLogin.h"
 
@@ -101,6 +102,28 @@ TEST_P(ScreenTour, RunBoard) {
     LogInAs(QStringLiteral("supervisor"), QStringLiteral("PACK1"));
     frmPrintMain& board = Board(QStringLiteral("JTI-C2L-11"), QStringLiteral("C2L"));
     Snap(board, QStringLiteral("frmPrintMain"));
+}
+
+// --- Run planning ------------------------------------------------------------------------
+
+// The office's screen from the board's "Plan &Runs" (as manager, at the office's station):
+// the runs from today, the MISSING! run shown; its release refused, naming the grade.
+TEST_P(ScreenTour, RunPlanning) {
+    Expect({"frmRunPlanning.png", "box-run-not-released.png", "box-run-save-changes.png"});
+    LogInAs(QStringLiteral("manager"), QStringLiteral("OFFICE"));
+    Board();
+    On<frmRunPlanning>([](frmRunPlanning& planning) {
+        auto* grades = Find<MultiColumnList>(&planning, "fplGrades");
+        ClickRow(grades, RowWith(grades, QStringLiteral("JTI-X3F-11")));
+        Snap(planning, QStringLiteral("frmRunPlanning"));
+        auto* status = Find<QComboBox>(&planning, "cboStatus");
+        status->setCurrentIndex(status->findText(QStringLiteral("Released")));
+        SnapBox(QStringLiteral("box-run-not-released"), MsgAnswer::Ok,
+                [&planning] { Click(&planning, "cmdSave"); });
+        SnapBox(QStringLiteral("box-run-save-changes"), MsgAnswer::No,
+                [&planning] { Click(&planning, "cmdClose"); });
+    });
+    Click("cmdPlanRuns");
 }
 
 // --- Printing case labels ----------------------------------------------------------------

@@ -1,0 +1,254 @@
+// Run Planning through real widgets over the demo plant on both engines, and the board's
+// commands of the two rights of run planning.
+#include "MessageBox.h"
+#include "PlanningScreenTest.h"
+#include "RunPlan.h"
+#include "frmPrintMain.h"
+#include "frmRunPlanning.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+
+namespace {
+
+class RunPlanningScreen : public PlanningScreenTest {
+protected:
+    frmRunPlanning& OpenPlanning() { return Open<frmRunPlanning>(QSize(900, 720)); }
+    static bool Enabled(const char* control) { return Find<QWidget>(control)->isEnabled(); }
+    static QStringList GradeCodes() { return Column(Find<MultiColumnList>("fplGrades"), 0); }
+    int Stages(const QString& date, int sequence) const {
+        return db
+            ->Scalar(
+                QStringLiteral("SELECT COUNT(*) FROM prizedheaderstage s JOIN productionrun r ON "
+                               "r.ProductionRunId = s.ProductionRunId WHERE r.RunDate = ? AND "
+                               "r.RunSequence = ?"),
+                {date, sequence})
+            .toInt();
+    }
+};
+
+TEST_P(RunPlanningScreen, ListsTheRunsFromTodayNewestFirstAndShowsThePickedOne) {
+    frmRunPlanning& screen = OpenPlanning();
+    EXPECT_EQ(screen.windowTitle(), "Run Planning");
+    auto* runs = Find<MultiColumnList>("fplRuns");
+    EXPECT_EQ(Find<QDateEdit>("dtFrom")->date(), QDate(2011, 10, 3));
+    ASSERT_EQ(runs->RowCount(), 4);
+    EXPECT_EQ(runs->RowText(0), "2011/10/06\t2\t40\tRBH\tMISSING!\t3");
+    EXPECT_EQ(runs->RowText(1), "2011/10/05\t2\t30\tO'N\tPending\t1");
+    EXPECT_EQ(runs->RowText(2), "2011/10/04\t1\t20\tJTI\tReleased\t3");  // one left out
+    EXPECT_EQ(runs->RowText(3), "2011/10/03\t1\t10\tRBH\tPrizing Now\t4");
+    // The newest is shown: a MISSING! run shows Pending and what is missing.
+    EXPECT_EQ(Find<QComboBox>("cboStatus")->currentText(), "Pending");
+    EXPECT_EQ(GradeCodes(), QStringList({"RBH-803-10", "KL-T4L-10", "JTI-X3F-11"}));
+    EXPECT_EQ(Find<QLabel>("lblMissing")->text(),
+              "MISSING!: JTI-X3F-11 (No Label Format, No Case Profile)");
+    EXPECT_EQ(Find<QLineEdit>("txtCustomer")->text(), "RBH");
+
+    // An earlier date lists the done run too.
+    Find<QDateEdit>("dtFrom")->setDate(QDate(2011, 9, 1));
+    EXPECT_EQ(runs->RowCount(), 5);
+    EXPECT_EQ(runs->RowText(4), "2011/09/20\t1\t5\tRBH\tDone!\t1");
+}
+
+TEST_P(RunPlanningScreen, AnOfficeUserPlansARunWithTwoGradesAndReleasesIt) {
+    frmRunPlanning& screen = OpenPlanning();
+    PlanRun(&screen, QDate(2011, 10, 4), QStringLiteral("JTI"),
+            {QStringLiteral("JTI-C2L-11"), QStringLiteral("FWK-STM-11")},
+            QStringLiteral("Released"));
+
+    EXPECT_TRUE(MessageBox::shown().isEmpty()) << LastMessage().text.toStdString();
+    // The next sequence of the day and shift, released, with both grades in their order.
+    const int row = RunRow(&screen, QStringLiteral("2011/10/04"), 21);
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(Find<MultiColumnList>("fplRuns")->RowText(row),
+              "2011/10/04\t1\t21\tJTI\tReleased\t2");
+    EXPECT_EQ(Find<MultiColumnList>("fplRuns")->SelectedIndex(), row);
+    EXPECT_EQ(StoredStatus(QStringLiteral("2011-10-04"), 21), "RL");
+    EXPECT_EQ(db->Strings(QStringLiteral("SELECT g.GradeCode FROM prizedheaderstage s JOIN grade g "
+                                         "ON g.GradeId = s.GradeId JOIN productionrun r ON "
+                                         "r.ProductionRunId = s.ProductionRunId WHERE "
+                                         "r.RunSequence = 21 ORDER BY s.StageSequence")),
+              QStringList({"JTI-C2L-11", "FWK-STM-11"}));
+    EXPECT_EQ(Find<QLabel>("lblChanged")->text().left(26), "Last Changed By manager On");
+
+    // A grade's values: moved up, two copies, a code of its own; saved.
+    ClickRow(Find<MultiColumnList>("fplGrades"), 1);
+    Click("cmdUp");
+    Find<QSpinBox>("spnCopies")->setValue(2);
+    Type("txtShownGradeCode", QStringLiteral("STEMS"));
+    Click("cmdSave");
+    EXPECT_TRUE(MessageBox::shown().isEmpty()) << LastMessage().text.toStdString();
+    EXPECT_EQ(db->Strings(QStringLiteral("SELECT ShownGradeCode || ' ' || Copies FROM "
+                                         "vprizedheaderstage s JOIN productionrun r ON "
+                                         "r.ProductionRunId = s.ProductionRunId WHERE "
+                                         "r.RunSequence = 21 ORDER BY s.StageSequence")),
+              QStringList({"STEMS 2", "JTI-C2L-11 1"}));
+}
+
+TEST_P(RunPlanningScreen, EveryRefusalIsShownAndChangesNothing) {
+    OpenPlanning();
+    // A grade whose cases exist stays in its run; a run with cases is not deleted.
+    PickRun(Opened(), QStringLiteral("2011/10/03"), 10);
+    ASSERT_EQ(GradeCodes().value(0), "RBH-805-11");
+    ClickRow(Find<MultiColumnList>("fplGrades"), 0);
+    Click("cmdRemoveGrade");
+    EXPECT_EQ(LastMessage().text,
+              "The Grade RBH-805-11 Has 40 Case(s) In This Run And Cannot Be Removed From It.");
+    EXPECT_EQ(GradeCodes().size(), 4);
+    AnswerNext(MsgAnswer::Yes);
+    Click("cmdDelete");
+    EXPECT_EQ(LastMessage().text, "This Run Has 40 Case(s) And Cannot Be Deleted.");
+    EXPECT_EQ(Stages(QStringLiteral("2011-10-03"), 10), 4);
+
+    // A release while a grade lacks what printing needs names the grade.
+    PickRun(Opened(), QStringLiteral("2011/10/05"), 30);
+    AddGrade(Opened(), QStringLiteral("JTI-X3F-11"));
+    EXPECT_EQ(Find<QLabel>("lblMissing")->text(),
+              "MISSING!: JTI-X3F-11 (No Label Format, No Case Profile)");
+    ChooseStatus(Opened(), QStringLiteral("Released"));
+    Click("cmdSave");
+    EXPECT_TRUE(
+        LastMessage().text.startsWith("This Run Cannot Be Released While Its Grades Lack "
+                                      "What Printing Needs:\nJTI-X3F-11 (No Label Format, "
+                                      "No Case Profile)"))
+        << LastMessage().text.toStdString();
+    EXPECT_EQ(StoredStatus(QStringLiteral("2011-10-05"), 30), "UN");
+    EXPECT_EQ(Stages(QStringLiteral("2011-10-05"), 30), 1);
+
+    // Saved pending instead, the run is MISSING! until the grade is set up or left out.
+    ChooseStatus(Opened(), QStringLiteral("Pending"));
+    Click("cmdSave");
+    EXPECT_EQ(StoredStatus(QStringLiteral("2011-10-05"), 30), "MI");
+    Find<QCheckBox>("chkIncluded")->click();
+    Click("cmdSave");
+    EXPECT_EQ(StoredStatus(QStringLiteral("2011-10-05"), 30), "UN");
+    EXPECT_EQ(Find<QLabel>("lblMissing")->text(), "");
+}
+
+TEST_P(RunPlanningScreen, ADoneRunIsReadOnlyUntilReopened) {
+    OpenPlanning();
+    Find<QDateEdit>("dtFrom")->setDate(QDate(2011, 9, 1));
+    PickRun(Opened(), QStringLiteral("2011/09/20"), 5);
+    for (const char* control : {"cmdSave", "txtRunGrade", "dtRunDate", "cboStatus", "cmdAddGrade",
+                                "cmdRemoveGrade", "spnCopies"})
+        EXPECT_FALSE(Enabled(control)) << control;
+    EXPECT_TRUE(Enabled("cmdReopen"));
+    AnswerNext(MsgAnswer::Yes);
+    Click("cmdDelete");
+    EXPECT_EQ(LastMessage().text, "This Run Is Done! And Cannot Be Changed. Reopen It First.");
+
+    Click("cmdReopen");
+    EXPECT_EQ(StoredStatus(QStringLiteral("2011-09-20"), 5), "RL");
+    EXPECT_EQ(Find<QComboBox>("cboStatus")->currentText(), "Released");
+    EXPECT_TRUE(Enabled("cmdSave"));
+    EXPECT_FALSE(Enabled("cmdReopen"));
+}
+
+// Two office users have the same run open; the second to save is told who changed it.
+TEST_P(RunPlanningScreen, TheSecondOfTwoUsersSavingTheSameRunIsRefused) {
+    AddUser(QStringLiteral("anna"), {QStringLiteral("Can Plan Runs")});
+    frmRunPlanning& mine = OpenPlanning();
+    frmRunPlanning theirs;
+    theirs.show();
+    PickRun(&mine, QStringLiteral("2011/10/05"), 30);
+    PickRun(&theirs, QStringLiteral("2011/10/05"), 30);
+
+    LogIn(QStringLiteral("anna"));
+    Type(&theirs, "txtPackGrade", QStringLiteral("-ANNA"));
+    Click(&theirs, "cmdSave");
+    ASSERT_TRUE(MessageBox::shown().isEmpty()) << LastMessage().text.toStdString();
+
+    LogIn(QStringLiteral("manager"));
+    Type(&mine, "txtPackGrade", QStringLiteral("-MINE"));
+    Click(&mine, "cmdSave");
+    EXPECT_TRUE(LastMessage().text.startsWith("This Run Was Changed By anna On 20"))
+        << LastMessage().text.toStdString();
+    EXPECT_EQ(db->Scalar(QStringLiteral("SELECT PackGradeCode FROM productionrun WHERE "
+                                        "RunSequence = 30"))
+                  .toString(),
+              "ONL-B2O-11-ANNA");
+}
+
+INSTANTIATE_ON_BOTH_ENGINES(RunPlanningScreen);
+
+// --- The board ---------------------------------------------------------------------------
+
+class PlanningBoard : public PlanningScreenTest {
+protected:
+    static bool Shown(const char* control) { return !Find<QWidget>(control)->isHidden(); }
+};
+
+TEST_P(PlanningBoard, EachCommandShowsOnlyToTheHoldersOfItsRight) {
+    AddUser(QStringLiteral("planner"), {QStringLiteral("Can Plan Runs")});
+    struct Case {
+        const char* user;
+        bool plans;
+        bool prizes;
+    };
+    const std::vector<Case> cases = {
+        {"operator", false, false},
+        {"supervisor", false, true},
+        {"planner", true, false},
+        {"manager", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.user);
+        LogIn(QString::fromLatin1(c.user));
+        Open<frmPrintMain>(QSize(900, 640));
+        EXPECT_EQ(Shown("cmdPlanRuns"), c.plans);
+        EXPECT_EQ(Shown("cmdStartPrizing"), c.prizes);
+        EXPECT_EQ(Shown("cmdFinishPrizing"), c.prizes);
+        EXPECT_EQ(Find<QPushButton>("cmdPlanRuns")->text(), "Plan &Runs");
+    }
+}
+
+TEST_P(PlanningBoard, TheSupervisorStartsAReleasedRunAndFinishesIt) {
+    LogIn(QStringLiteral("supervisor"));
+    Open<frmPrintMain>(QSize(900, 640));
+    auto* runs = Find<MultiColumnList>("fplRun");
+    ASSERT_EQ(runs->RowCount(), 2);
+    ClickRow(runs, 1);  // JTI, released
+    EXPECT_TRUE(Find<QPushButton>("cmdStartPrizing")->isEnabled());
+    EXPECT_FALSE(Find<QPushButton>("cmdFinishPrizing")->isEnabled());
+
+    AnswerNext(MsgAnswer::Yes);
+    Click("cmdStartPrizing");
+    EXPECT_EQ(LastMessage().text,
+              "Start Prizing This Run (JTI C2L 2011/10/04 Sequence 20) At This Station?");
+    ASSERT_EQ(MessageBox::shown().size(), 1);
+    // Two runs prizing at once, on two lines; the board is back on the run.
+    EXPECT_EQ(StoredStatus(QStringLiteral("2011-10-04"), 20), "PR");
+    EXPECT_EQ(StoredStatus(QStringLiteral("2011-10-03"), 10), "PR");
+    EXPECT_EQ(runs->SelectedIndex(), 1);
+    EXPECT_TRUE(runs->RowText(1).endsWith("Prizing Now"));
+    EXPECT_FALSE(Find<QPushButton>("cmdStartPrizing")->isEnabled());
+    EXPECT_TRUE(Find<QPushButton>("cmdFinishPrizing")->isEnabled());
+
+    AnswerNext(MsgAnswer::Yes);
+    Click("cmdFinishPrizing");
+    EXPECT_EQ(StoredStatus(QStringLiteral("2011-10-04"), 20), "CL");
+    EXPECT_EQ(runs->RowCount(), 1);  // done runs leave "Show Released"
+}
+
+TEST_P(PlanningBoard, PlanRunsOpensRunPlanningAndTheBoardShowsTheReleasedRun) {
+    frmPrintMain& board = Open<frmPrintMain>(QSize(900, 640));
+    bool timerOff = false;
+    OnModal<frmRunPlanning>([&](frmRunPlanning& planning) {
+        timerOff = !board.tmrRefresh->isActive();
+        PlanRun(&planning, QDate(2011, 10, 4), QStringLiteral("JTI"),
+                {QStringLiteral("JTI-C2L-11")}, QStringLiteral("Released"));
+        Click(&planning, "cmdClose");
+    });
+    Click("cmdPlanRuns");
+    EXPECT_TRUE(timerOff);
+    EXPECT_TRUE(MessageBox::shown().isEmpty()) << LastMessage().text.toStdString();
+    EXPECT_TRUE(Column(Find<MultiColumnList>("fplRun"), 4).contains("21"));
+}
+
+INSTANTIATE_ON_BOTH_ENGINES(PlanningBoard);
+
+}  // namespace
