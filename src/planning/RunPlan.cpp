@@ -194,7 +194,8 @@ void FollowPrizingHeaders(int runId, const QString& from, const QString& to, int
                            "ProductionRunId = ?"),
             {stationId, runId});
         Run(QStringLiteral("INSERT INTO prizedheader (ProductionRunId, GradeId, PrizingState, "
-                           "StationId) SELECT DISTINCT s.ProductionRunId, s.GradeId, 1, ? FROM "
+                           "StationId) SELECT DISTINCT s.ProductionRunId, s.GradeId, 1, CAST(? AS "
+                           "integer) FROM "
                            "prizedheaderstage s WHERE s.ProductionRunId = ? AND s.IncludeFlag = "
                            "'Y' AND NOT EXISTS (SELECT 1 FROM prizedheader h WHERE "
                            "h.ProductionRunId = s.ProductionRunId AND h.GradeId = s.GradeId)"),
