@@ -211,7 +211,9 @@ TEST_F(AdminDatabaseTest, UsersAndRights) {
               "YY");
     EXPECT_EQ(Scalar("SELECT AdministratorFlag || ActiveFlag FROM users WHERE UserName = 'gone'"),
               "NN");
-    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM rights").toInt(), 1);
+    // The right is made once; the schema's own rights (run planning) are there from the start.
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM rights WHERE RightName = ?", {right}).toInt(), 1);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM rights").toInt(), 3);
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM userrights r JOIN users u ON u.UserId = r.UserId "
                      "WHERE u.UserName = ?",
                      {"o'brien"})

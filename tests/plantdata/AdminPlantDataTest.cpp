@@ -67,8 +67,8 @@ TEST_F(AdminPlantData, CommandLinesThatCannotBeCarriedOutAreRefusedWithTheUsage)
         {"no folder", {"export", File()}, "Wrong number of arguments."},
         {"an empty folder name", {"export", File(), ""}, "The folder name must not be empty."},
         {"an unknown kind to export",
-         {"export", File(), home.Path("out"), "runs"},
-         "There is no kind \"runs\""},
+         {"export", File(), home.Path("out"), "shifts"},
+         "There is no kind \"shifts\""},
         {"--check of export",
          {"export", "--check", File(), home.Path("out")},
          "Unknown option --check."},
@@ -137,7 +137,7 @@ TEST_F(AdminPlantData, ExportWritesTheKindsNamedOrAll) {
 
     r = home.Run(QStringList{"export", File(), home.Path("all")});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_EQ(QDir(home.Path("all")).entryList(QDir::Files).size(), 8);
+    EXPECT_EQ(QDir(home.Path("all")).entryList(QDir::Files).size(), 10);
 }
 
 // A database of the schema before profiles had codes: the import and export bring it up to

@@ -328,6 +328,41 @@ TEST_P(SchemaTest, ALaterVersionAddsColumnsIndexesTablesAndRedefinesViews) {
     EXPECT_EQ(query.value(1).toInt(), 5);
 }
 
+// Version 7 on a database of version 6: the runs keep what they hold, with a change counter
+// of 0 and their grades in their order of before; the two rights of run planning are named
+// once, also where a plant had granted one already.
+TEST_P(SchemaTest, VersionSevenGivesRunsTheirChangeCounterAndNamesTheRightsOfRunPlanning) {
+    RebuildAt(6);
+    PlantFixture plant{*db};
+    const int company = plant.Company(QStringLiteral("JTI"));
+    const int first = plant.Grade(QStringLiteral("JTI-C2L-11"), company, 2011,
+                                  QStringLiteral("JTI"), QStringLiteral("C2L"));
+    const int second = plant.Grade(QStringLiteral("JTI-X3F-11"), company, 2011,
+                                   QStringLiteral("JTI"), QStringLiteral("X3F"));
+    const int run = plant.Run(QStringLiteral("RL"), 20);
+    plant.Stage(run, first, 0);
+    plant.Stage(run, second, 0);
+    db->Insert(QStringLiteral("rights"), QStringLiteral("RightId"), QStringLiteral("RightName"),
+               {QStringLiteral("can plan runs")});
+
+    ASSERT_TRUE(db->ConnectAsAdmin());
+    EXPECT_EQ(Version(), Schema::LatestVersion());
+    EXPECT_TRUE(HasIndex(QStringLiteral("ix_productionrun_date")));
+    EXPECT_EQ(db->Scalar(QStringLiteral("SELECT PrizingStatus || ' ' || RowVersion || ' [' || "
+                                        "ChangedBy || ']' FROM productionrun WHERE "
+                                        "ProductionRunId = ?"),
+                         {run})
+                  .toString(),
+              QStringLiteral("RL 0 []"));
+    EXPECT_EQ(db->Strings(QStringLiteral("SELECT GradeCode FROM vprizedheaderstage WHERE "
+                                         "ProductionRunId = ? AND StageSequence = 0 ORDER BY "
+                                         "StageSequence, PrizedHeaderStageId"),
+                          {run}),
+              QStringList({"JTI-C2L-11", "JTI-X3F-11"}));
+    EXPECT_EQ(db->Strings(QStringLiteral("SELECT RightName FROM rights ORDER BY RightId")),
+              QStringList({"can plan runs", "Can Start Prizing"}));
+}
+
 INSTANTIATE_ON_BOTH_ENGINES(SchemaTest);
 
 }  // namespace

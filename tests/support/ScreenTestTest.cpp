@@ -171,7 +171,8 @@ TEST_P(ScreenFixture, AddedUsersHoldTheirRightsAndLogInIntoTheSession) {
     AddUser(QStringLiteral("second"), {kRight, QStringLiteral("Can Print")});
     AddUser(QStringLiteral("clerk"));
     AddUser(QStringLiteral("boss"), {}, QStringLiteral("Y"));
-    EXPECT_EQ(db->Scalar(QStringLiteral("SELECT COUNT(*) FROM rights")).toInt(), 2);
+    // Each right named is made once, beside the two of run planning every database has.
+    EXPECT_EQ(db->Scalar(QStringLiteral("SELECT COUNT(*) FROM rights")).toInt(), 4);
 
     for (const auto& [name, holds] :
          {std::pair{"holder", true}, std::pair{"clerk", false}, std::pair{"boss", true}}) {
