@@ -62,8 +62,8 @@ void BuildPlant(bool postgres) {
              .arg(Series(postgres, Runs)));
     Exec(QStringLiteral("INSERT INTO prizedheaderstage (ProductionRunId, GradeId, "
                         "ContainerProfileId, Copies, IncludeFlag, StageSequence) SELECT "
-                        "r.ProductionRunId, 1 + (r.ProductionRunId * 7 + s.n) % %1, 1, 1, 'Y', "
-                        "s.n FROM productionrun r, %2")
+                        "r.ProductionRunId, 1 + (r.ProductionRunId * 7 + k.n) % %1, 1, 1, 'Y', "
+                        "k.n FROM productionrun r, (SELECT n FROM %2) k")
              .arg(Grades)
              .arg(Series(postgres, GradesPerRun)));
     Exec(QStringLiteral("ANALYZE"));

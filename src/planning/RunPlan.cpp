@@ -280,20 +280,30 @@ void WriteStages(const RunPlan& plan, const QHash<int, StoredStage>& stored) {
     }
 }
 
+// Why a run cannot move on from the status it was expected to have.
+PlanAnswer ChangeStatusRefusal(int runId, const QString& expected) {
+    const StoredRun stored = ReadStoredRun(runId);
+    if (!stored.found)
+        return Refused(QStringLiteral("This Run No Longer Exists. Press Refresh."));
+    return Refused(QStringLiteral("This Run Is %1, Not %2: Press Refresh To See It As It Is.")
+                       .arg(RunStatusCaption(stored.status), RunStatusCaption(expected)));
+}
+
 // Moves a stored run from one status to another, checked against what it holds now.
 PlanAnswer ChangeStatus(int runId, const QString& expected, const QString& to,
                         const QString& userName, int stationId) {
     Transaction transaction(Database::Connection());
     const StoredRun stored = ReadStoredRun(runId);
-    if (!stored.found)
-        return Refused(QStringLiteral("This Run No Longer Exists. Press Refresh."));
-    if (stored.status != expected) {
-        return Refused(QStringLiteral("This Run Is %1, Not %2: Press Refresh To See It As It Is.")
-                           .arg(RunStatusCaption(stored.status), RunStatusCaption(expected)));
-    }
-    Run(QStringLiteral("UPDATE productionrun SET PrizingStatus = ?, RowVersion = RowVersion + 1, "
-                       "ChangedBy = ?, ChangedTime = ? WHERE ProductionRunId = ?"),
-        {to, userName, Now(), runId});
+    if (!stored.found || stored.status != expected)
+        return ChangeStatusRefusal(runId, expected);
+    // Of two stations moving the run at once, the second finds it moved already.
+    const QSqlQuery moved =
+        Run(QStringLiteral("UPDATE productionrun SET PrizingStatus = ?, RowVersion = RowVersion + "
+                           "1, ChangedBy = ?, ChangedTime = ? WHERE ProductionRunId = ? AND "
+                           "PrizingStatus = ?"),
+            {to, userName, Now(), runId, expected});
+    if (moved.numRowsAffected() != 1)
+        return ChangeStatusRefusal(runId, expected);
     FollowPrizingHeaders(runId, stored.status, to, stationId);
     transaction.Commit();
     return {};

@@ -46,8 +46,10 @@ frmRunPlanning::frmRunPlanning(QWidget* parent)
         ui->cboStatus->addItem(RunStatusCaption(status), status);
 
     InstallEscapeButton(this, ui->cmdClose);
-    ConnectGuarded(ui->dtFrom, &QDateEdit::dateChanged, this,
-                   [this] { PopulateRuns(m_plan.runId); });
+    ConnectGuarded(ui->dtFrom, &QDateEdit::dateChanged, this, [this] {
+        if (!m_filling)
+            PopulateRuns(m_plan.runId);
+    });
     ConnectGuarded(ui->fplRuns, &MultiColumnList::rowClicked, this, &frmRunPlanning::RunPicked);
     ConnectGuarded(ui->fplGrades, &QTreeWidget::itemSelectionChanged, this, [this] {
         if (!m_filling)
@@ -131,11 +133,6 @@ void frmRunPlanning::Form_Load() {
     } else {
         ShowPlan(RunPlanning::NewRun(Platform::Today()));
     }
-}
-
-const RunPlan& frmRunPlanning::Plan() {
-    TakeRunBoxes();
-    return m_plan;
 }
 
 void frmRunPlanning::PopulateRuns(int selectRunId) {

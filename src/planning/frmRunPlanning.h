@@ -21,8 +21,6 @@ public:
     explicit frmRunPlanning(QWidget* parent = nullptr);
     ~frmRunPlanning() override;
 
-    // The run shown, as the boxes hold it now.
-    const RunPlan& Plan();
     // Rebuilds the run list from the "Runs From" date and selects the run with that key
     // (none when it is not listed).
     void PopulateRuns(int selectRunId = 0);
