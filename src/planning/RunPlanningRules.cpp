@@ -47,16 +47,17 @@ QString ChangedCaption(const RunPlan& plan) {
         .arg(plan.changedBy, plan.changedTime.toString(QStringLiteral("yyyy/MM/dd 'At' HH:mm:ss")));
 }
 
-PlanningControls ApplyPlanningRules(const RunPlan& plan, int gradeRow) {
+PlanningControls ApplyPlanningRules(const QString& storedStatus, int runId, int gradeRow,
+                                    int gradeCount) {
     PlanningControls controls;
-    const bool done = plan.status == RunStatus::Done;
-    const bool rowSelected = gradeRow >= 0 && gradeRow < plan.grades.size();
+    const bool done = storedStatus == RunStatus::Done;
+    const bool rowSelected = gradeRow >= 0 && gradeRow < gradeCount;
     controls.editable = !done;
-    controls.reopenEnabled = done && plan.runId != 0;
-    controls.deleteEnabled = plan.runId != 0;
+    controls.reopenEnabled = done && runId != 0;
+    controls.deleteEnabled = runId != 0;
     controls.removeEnabled = !done && rowSelected;
     controls.upEnabled = !done && rowSelected && gradeRow > 0;
-    controls.downEnabled = !done && rowSelected && gradeRow < plan.grades.size() - 1;
+    controls.downEnabled = !done && rowSelected && gradeRow < gradeCount - 1;
     controls.gradeBoxesEnabled = !done && rowSelected;
     return controls;
 }

@@ -28,7 +28,8 @@ QString MissingCaption(const QStringList& missing);
 // Run Planning (a new run, or one of an older version).
 QString ChangedCaption(const RunPlan& plan);
 
-// What the screen enables for the run shown and its selected grade row (-1: none).
+// What the screen enables for the run shown, by the status it was loaded (or saved) with,
+// whatever the status box now holds, and its selected grade row (-1: none).
 struct PlanningControls {
     bool editable = true;  // the run's boxes, its grades and Save: not for a run that is done
     bool reopenEnabled = false;
@@ -38,4 +39,5 @@ struct PlanningControls {
     bool downEnabled = false;
     bool gradeBoxesEnabled = false;  // a grade row is selected
 };
-PlanningControls ApplyPlanningRules(const RunPlan& plan, int gradeRow);
+PlanningControls ApplyPlanningRules(const QString& storedStatus, int runId, int gradeRow,
+                                    int gradeCount);

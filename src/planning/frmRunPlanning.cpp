@@ -166,6 +166,7 @@ void frmRunPlanning::RunPicked() {
 
 void frmRunPlanning::ShowPlan(const RunPlan& plan, int gradeRow) {
     m_plan = plan;
+    m_storedStatus = plan.status;
     m_filling = true;
     ui->dtRunDate->setDate(plan.runDate);
     ui->spnShift->setValue(plan.shift);
@@ -260,7 +261,9 @@ void frmRunPlanning::MarkChanged() {
 }
 
 void frmRunPlanning::UpdateControls() {
-    const PlanningControls controls = ApplyPlanningRules(m_plan, ui->fplGrades->SelectedIndex());
+    const PlanningControls controls =
+        ApplyPlanningRules(m_storedStatus, m_plan.runId, ui->fplGrades->SelectedIndex(),
+                           static_cast<int>(m_plan.grades.size()));
     for (QWidget* box :
          {static_cast<QWidget*>(ui->dtRunDate), static_cast<QWidget*>(ui->spnShift),
           static_cast<QWidget*>(ui->spnSequence), static_cast<QWidget*>(ui->cmdCustomer),

@@ -57,6 +57,7 @@ private:
 
     std::unique_ptr<Ui::frmRunPlanning> ui;
     RunPlan m_plan;
+    QString m_storedStatus;  // the run's status as loaded or saved (the box may hold another)
     QHash<int, QString> m_profileTexts;  // every case profile's weights, by id
     bool m_changed = false;
     bool m_filling = false;  // the boxes are being filled: their signals change nothing

@@ -223,12 +223,12 @@ TEST_P(RunPlanTest, ADoneRunIsReopenedBeforeItChanges) {
     RunPlan plan = Saved({m_ready});
     plan.status = RunStatus::Done;
     ASSERT_TRUE(RunPlanning::Save(plan, QStringLiteral("office1"), 0).Done());
-    EXPECT_FALSE(ApplyPlanningRules(plan, 0).editable);
-    EXPECT_TRUE(ApplyPlanningRules(plan, 0).reopenEnabled);
+    EXPECT_FALSE(ApplyPlanningRules(plan.status, plan.runId, 0, 1).editable);
+    EXPECT_TRUE(ApplyPlanningRules(plan.status, plan.runId, 0, 1).reopenEnabled);
 
     ASSERT_TRUE(RunPlanning::Reopen(plan, QStringLiteral("office2")).Done());
     EXPECT_EQ(plan.status, RunStatus::Released);
-    EXPECT_TRUE(ApplyPlanningRules(plan, 0).editable);
+    EXPECT_TRUE(ApplyPlanningRules(plan.status, plan.runId, 0, 1).editable);
     plan.runGradeCode = QStringLiteral("C2L-B");
     EXPECT_TRUE(RunPlanning::Save(plan, QStringLiteral("office2"), 0).Done());
     EXPECT_EQ(RunPlanning::Reopen(plan, QStringLiteral("office2")).refusal,
@@ -334,13 +334,11 @@ TEST(RunPlanningRules, TextsOfTheListsAndCaptions) {
     EXPECT_EQ(ChangedCaption(plan), "Last Changed By anna On 2026/12/17 At 12:40:05");
 }
 
-TEST(RunPlanningRules, CommandsFollowTheRunAndTheGradeRow) {
-    RunPlan plan;
-    plan.grades.resize(3);
+TEST(RunPlanningRules, CommandsFollowTheStoredStatusAndTheGradeRow) {
     struct Case {
         const char* label;
         int runId;
-        const char* status;
+        const char* storedStatus;
         int row;
         PlanningControls expected;
     };
@@ -349,13 +347,13 @@ TEST(RunPlanningRules, CommandsFollowTheRunAndTheGradeRow) {
         {"saved, first row", 5, "UN", 0, {true, false, true, true, false, true, true}},
         {"middle row", 5, "RL", 1, {true, false, true, true, true, true, true}},
         {"last row", 5, "PR", 2, {true, false, true, true, true, false, true}},
+        {"a row past the grades", 5, "MI", 3, {true, false, true, false, false, false, false}},
         {"done", 5, "CL", 1, {false, true, true, false, false, false, false}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        plan.runId = c.runId;
-        plan.status = QString::fromLatin1(c.status);
-        const PlanningControls got = ApplyPlanningRules(plan, c.row);
+        const PlanningControls got =
+            ApplyPlanningRules(QString::fromLatin1(c.storedStatus), c.runId, c.row, 3);
         EXPECT_EQ(got.editable, c.expected.editable);
         EXPECT_EQ(got.reopenEnabled, c.expected.reopenEnabled);
         EXPECT_EQ(got.deleteEnabled, c.expected.deleteEnabled);

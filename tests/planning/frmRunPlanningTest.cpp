@@ -131,6 +131,16 @@ TEST_P(RunPlanningScreen, EveryRefusalIsShownAndChangesNothing) {
 
 TEST_P(RunPlanningScreen, ADoneRunIsReadOnlyUntilReopened) {
     OpenPlanning();
+    // The office marks the prizing run done: saved, and read-only from then on.
+    PickRun(Opened(), QStringLiteral("2011/10/03"), 10);
+    ChooseStatus(Opened(), QStringLiteral("Done!"));
+    EXPECT_TRUE(Enabled("cmdSave"));
+    Click("cmdSave");
+    EXPECT_TRUE(MessageBox::shown().isEmpty()) << LastMessage().text.toStdString();
+    EXPECT_EQ(StoredStatus(QStringLiteral("2011-10-03"), 10), "CL");
+    EXPECT_FALSE(Enabled("cmdSave"));
+    EXPECT_TRUE(Enabled("cmdReopen"));
+
     Find<QDateEdit>("dtFrom")->setDate(QDate(2011, 9, 1));
     PickRun(Opened(), QStringLiteral("2011/09/20"), 5);
     for (const char* control : {"cmdSave", "txtRunGrade", "dtRunDate", "cboStatus", "cmdAddGrade",
