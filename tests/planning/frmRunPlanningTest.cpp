@@ -8,10 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTest>
+#include <QTreeWidgetItem>
 
 namespace {
 
@@ -52,6 +57,65 @@ TEST_P(RunPlanningScreen, ListsTheRunsFromTodayNewestFirstAndShowsThePickedOne) 
     Find<QDateEdit>("dtFrom")->setDate(QDate(2011, 9, 1));
     EXPECT_EQ(runs->RowCount(), 5);
     EXPECT_EQ(runs->RowText(4), "2011/09/20\t1\t5\tRBH\tDone!\t1");
+}
+
+TEST_P(RunPlanningScreen, CaptionsColumnsAndTabOrder) {
+    frmRunPlanning& screen = OpenPlanning();
+    const std::pair<const char*, const char*> captions[] = {
+        {"cmdNew", "&New Run"},
+        {"cmdDelete", "&Delete Run"},
+        {"cmdCustomer", "C&ustomer..."},
+        {"cmdReopen", "Re&open"},
+        {"cmdAddGrade", "&Add Grade..."},
+        {"cmdRemoveGrade", "&Remove Grade"},
+        {"cmdUp", "Move U&p"},
+        {"cmdDown", "Move Dow&n"},
+        {"cmdSave", "&Save"},
+        {"cmdClose", "&Close"},
+        {"chkIncluded", "Included"},
+    };
+    for (const auto& [name, caption] : captions)
+        EXPECT_EQ(Find<QAbstractButton>(name)->text(), caption) << name;
+    const auto headings = [](const char* name) {
+        auto* list = Find<MultiColumnList>(name);
+        QStringList texts;
+        for (int c = 0; c < list->columnCount(); ++c)
+            texts << list->headerItem()->text(c);
+        return texts;
+    };
+    EXPECT_EQ(headings("fplRuns"),
+              QStringList({"Run Date", "Shift", "Seq.", "Customer", "Run Status", "Grades"}));
+    EXPECT_EQ(headings("fplGrades"), QStringList({"Grade", "Shown As", "Case Profile", "Copies",
+                                                  "Included", "File", "Cases"}));
+    EXPECT_EQ(Find<QComboBox>("cboStatus")->count(), 4);
+    EXPECT_TRUE(Find<QLineEdit>("txtCustomer")->isReadOnly());
+
+    // The Tab key reads the screen from the top: the list, the run, its grades, Save, Close
+    // (the pending run with one grade: Reopen, Move Up and Move Down are disabled).
+    PickRun(&screen, QStringLiteral("2011/10/05"), 30);
+    ASSERT_TRUE(Activate(&screen));
+    Find<QDateEdit>("dtFrom")->setFocus();
+    const auto focused = [] {
+        QWidget* widget = QApplication::focusWidget();
+        while (widget && (widget->objectName().isEmpty() ||
+                          widget->objectName().startsWith(QLatin1String("qt_"))))
+            widget = widget->parentWidget();
+        return widget ? widget->objectName() : QString();
+    };
+    const QStringList order{"dtFrom",      "cmdNew",         "cmdDelete",         "fplRuns",
+                            "dtRunDate",   "spnShift",       "spnSequence",       "cmdCustomer",
+                            "cboStatus",   "txtRunGrade",    "txtPackGrade",      "fplGrades",
+                            "cboProfile",  "spnCopies",      "txtShownGradeCode", "chkIncluded",
+                            "cmdAddGrade", "cmdRemoveGrade", "cmdSave",           "cmdClose",
+                            "dtFrom"};
+    // A date box takes a Tab for each of its parts (year, month, day), as Qt's date boxes do.
+    QStringList seen{focused()};
+    for (int presses = 0; presses < 40 && seen.size() < order.size(); ++presses) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        if (focused() != seen.last())
+            seen.append(focused());
+    }
+    EXPECT_EQ(seen.join(u' ').toStdString(), order.join(u' ').toStdString());
 }
 
 TEST_P(RunPlanningScreen, AnOfficeUserPlansARunWithTwoGradesAndReleasesIt) {
