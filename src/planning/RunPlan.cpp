@@ -49,7 +49,7 @@ QString Now() {
 
 QSqlQuery Run(const QString& sql, const QVariantList& values = {}) {
     return Database::Execute(Database::Connection(), sql, values,
-                             QStringLiteral("The Run Could Not Be Saved"));
+                             QStringLiteral("The Runs Could Not Be Read Or Changed"));
 }
 
 PlanAnswer Refused(const QString& words) {
