@@ -189,7 +189,7 @@ QString frmRunPlanning::ProfileText(int profileId) const {
     return m_profileTexts.value(profileId, QStringLiteral("#%1").arg(profileId));
 }
 
-void frmRunPlanning::PopulateGrades(int selectRow) {
+void frmRunPlanning::PopulateGrades(int selectRow, bool showGrade) {
     m_filling = true;
     MultiColumnList& list = *ui->fplGrades;
     list.ClearRows();
@@ -200,7 +200,10 @@ void frmRunPlanning::PopulateGrades(int selectRow) {
     }
     list.SelectRow(selectRow < list.RowCount() ? selectRow : -1);
     m_filling = false;
-    ShowGrade();
+    if (showGrade)
+        ShowGrade();
+    else
+        UpdateControls();
 }
 
 // The selected grade's values in the grade boxes, its grade's case profiles to choose from.
@@ -252,7 +255,7 @@ void frmRunPlanning::TakeGradeBoxes() {
     grade.copies = ui->spnCopies->value();
     grade.shownGradeCode = TrimBlanks(ui->txtShownGradeCode->text());
     grade.included = ui->chkIncluded->isChecked();
-    PopulateGrades(row);
+    PopulateGrades(row, false);
 }
 
 void frmRunPlanning::MarkChanged() {

@@ -42,7 +42,9 @@ private:
 
     // Shows a run in the boxes; the grade row `gradeRow` selected (-1: none).
     void ShowPlan(const RunPlan& plan, int gradeRow = -1);
-    void PopulateGrades(int selectRow);
+    // Rebuilds the grades list with that row selected; the grade boxes show it unless they
+    // are the ones being typed into (showGrade false).
+    void PopulateGrades(int selectRow, bool showGrade = true);
     void ShowGrade();
     void TakeRunBoxes();
     void TakeGradeBoxes();
