@@ -222,6 +222,32 @@ TEST_P(RunPlanningScreen, ADoneRunIsReadOnlyUntilReopened) {
     EXPECT_FALSE(Enabled("cmdReopen"));
 }
 
+// Changes not saved are asked about before another run is shown: Cancel stays, No drops them,
+// Yes saves them.
+TEST_P(RunPlanningScreen, UnsavedChangesAreAskedAboutBeforeAnotherRunIsShown) {
+    frmRunPlanning& screen = OpenPlanning();
+    PickRun(&screen, QStringLiteral("2011/10/05"), 30);
+    Type("txtPackGrade", QStringLiteral("-X"));
+
+    AnswerNext(MsgAnswer::Cancel);
+    PickRun(&screen, QStringLiteral("2011/10/04"), 20);
+    EXPECT_EQ(LastMessage().text, "Save The Changes To This Run?");
+    EXPECT_EQ(Find<QLineEdit>("txtPackGrade")->text(), "ONL-B2O-11-X");
+    EXPECT_EQ(Find<MultiColumnList>("fplRuns")->SelectedIndex(),
+              RunRow(&screen, QStringLiteral("2011/10/05"), 30));
+
+    AnswerNext(MsgAnswer::No);
+    PickRun(&screen, QStringLiteral("2011/10/04"), 20);
+    EXPECT_EQ(Find<QLineEdit>("txtPackGrade")->text(), "JTI-C2L-11");
+    Type("txtRunGrade", QStringLiteral("-Y"));
+    AnswerNext(MsgAnswer::Yes);
+    PickRun(&screen, QStringLiteral("2011/10/05"), 30);
+    EXPECT_EQ(Find<QLineEdit>("txtPackGrade")->text(), "ONL-B2O-11");
+    EXPECT_EQ(db->Strings(QStringLiteral("SELECT RunGradeCode FROM productionrun WHERE RunSequence "
+                                         "IN (20, 30) ORDER BY RunSequence")),
+              QStringList({"C2L-Y", "B2O"}));
+}
+
 // Two office users have the same run open; the second to save is told who changed it.
 TEST_P(RunPlanningScreen, TheSecondOfTwoUsersSavingTheSameRunIsRefused) {
     AddUser(QStringLiteral("anna"), {QStringLiteral("Can Plan Runs")});
