@@ -97,6 +97,9 @@ frmPrintMain::frmPrintMain(QWidget* parent)
 frmPrintMain::~frmPrintMain() = default;
 
 void frmPrintMain::ShowCommandsOfRights() {
+    // Hidden until the rights are known: a check that fails shows none of them.
+    for (QWidget* command : {ui->cmdPlanRuns, ui->cmdStartPrizing, ui->cmdFinishPrizing})
+        command->hide();
     User* user = Session::instance().CurrentUser();
     ui->cmdPlanRuns->setVisible(HasPermission(user, QStringLiteral("Can Plan Runs")));
     const bool supervisor = HasPermission(user, QStringLiteral("Can Start Prizing"));
