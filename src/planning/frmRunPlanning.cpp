@@ -161,7 +161,7 @@ void frmRunPlanning::RunPicked() {
         ui->fplRuns->SelectRow(FindItemDataIndex(ui->fplRuns, m_plan.runId));
         return;
     }
-    ShowPlan(RunPlanning::Load(runId), m_plan.grades.isEmpty() ? -1 : 0);
+    ShowPlan(RunPlanning::Load(runId));
 }
 
 void frmRunPlanning::ShowPlan(const RunPlan& plan, int gradeRow) {
@@ -243,7 +243,8 @@ void frmRunPlanning::TakeRunBoxes() {
     m_plan.sequence = ui->spnSequence->value();
     m_plan.runGradeCode = TrimBlanks(ui->txtRunGrade->text());
     m_plan.packGradeCode = TrimBlanks(ui->txtPackGrade->text());
-    m_plan.status = ui->cboStatus->currentData().toString();
+    if (ui->cboStatus->currentIndex() >= 0)  // a status of no caption is kept as it is
+        m_plan.status = ui->cboStatus->currentData().toString();
 }
 
 void frmRunPlanning::TakeGradeBoxes() {

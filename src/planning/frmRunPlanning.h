@@ -40,7 +40,7 @@ private:
     void cmdRemoveGrade_Click();
     void MoveGrade(int step);
 
-    // Shows a run in the boxes; the grade row `gradeRow` selected (-1: none).
+    // Shows a run in the boxes with the grade row `gradeRow` selected (-1: its first grade).
     void ShowPlan(const RunPlan& plan, int gradeRow = -1);
     // Rebuilds the grades list with that row selected; the grade boxes show it unless they
     // are the ones being typed into (showGrade false).
