@@ -194,7 +194,6 @@ INSTANTIATE_ON_BOTH_ENGINES(ConnectionTest);
 // The embedded database file
 
 TEST(EmbeddedDatabase, ARelativeNameIsLookedUpInTheDataFolder) {
-    qputenv("TOLVANE_PWHASH_LIMITS", "min");
     const QString name = QStringLiteral("relative-test.db");
     const QString path = Database::LocalDatabasePath(name);
     EXPECT_TRUE(path.startsWith(Database::LocalDataFolder()));
