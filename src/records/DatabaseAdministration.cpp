@@ -1,6 +1,7 @@
 #include "DatabaseAdministration.h"
 
 #include "Database.h"
+#include "OwnerOnly.h"
 #include "PasswordCopy.h"
 #include "PasswordHash.h"
 #include "RecordError.h"
@@ -25,7 +26,7 @@ void CreateLocalDatabase(const QString& path, const QString& loginName, const QS
     if (loginName.trimmed().isEmpty()) {
         throw RecordError(QStringLiteral("A Login Name Is Required"));
     }
-    if (!QDir().mkpath(target.absolutePath())) {
+    if (!MakeOwnerOnlyFolder(target.absolutePath())) {
         throw RecordError(
             QStringLiteral("The Folder %1 Cannot Be Created").arg(target.absolutePath()));
     }
