@@ -121,8 +121,11 @@ public:
     LoginPasswordFile& operator=(const LoginPasswordFile&) = delete;
 
     bool Ready() const { return m_written; }
-    // The libpq option that names the file.
-    QString Option() const { return QStringLiteral("passfile=/proc/self/fd/%1").arg(m_fd); }
+    // The libpq options that name the file; the empty password keeps PGPASSWORD of the
+    // environment, which libpq would prefer to any file, from standing in for it.
+    QString Options() const {
+        return QStringLiteral("password='';passfile=/proc/self/fd/%1").arg(m_fd);
+    }
 
 private:
     int m_fd = -1;
@@ -147,7 +150,7 @@ bool OpenServerConnection(QSqlDatabase db, const QString& password, const QStrin
         db.setPassword(QString());
         return open;
     }
-    db.setConnectOptions(options + u';' + file.Option());
+    db.setConnectOptions(options + u';' + file.Options());
     const bool open = db.open();
     db.setConnectOptions(options);
     return open;
@@ -233,8 +236,27 @@ ConnectOutcome BringSchemaUpToDate(const QString& connectionName, const QString&
                                    const QString& database) {
     QSqlDatabase db = QSqlDatabase::database(connectionName, false);
     const int latest = Schema::LatestVersion();
+    const auto mustUpgrade = [&](const QString& atVersion) {
+        return QStringLiteral(
+                   "The database %1 is at schema version %2 and this Tolvane needs version %3; "
+                   "this login may not upgrade it. Its administrator must: tolvane-admin "
+                   "create --server %4 --database %1 --admin ROLE (ROLE owning its tables).")
+            .arg(database, atVersion)
+            .arg(latest)
+            .arg(server.trimmed());
+    };
     try {
-        const int version = Schema::CurrentVersion(db);
+        int version = 0;
+        try {
+            version = Schema::CurrentVersion(db);
+        } catch (const RecordError& error) {
+            // A login made for the roles of a newer version, on a database without them yet.
+            if (error.fault() != RecordFault::NotPermitted || Schema::MayChangeSchema(db)) {
+                throw;
+            }
+            db = QSqlDatabase();
+            return Refuse(connectionName, mustUpgrade(QStringLiteral("(unreadable)")));
+        }
         if (version == 0 || version >= latest) {
             return ConnectOutcome::Opened();
         }
@@ -243,16 +265,7 @@ ConnectOutcome BringSchemaUpToDate(const QString& connectionName, const QString&
                 return ConnectOutcome::Opened();  // the versions it lacks change nothing here
             }
             db = QSqlDatabase();
-            return Refuse(
-                connectionName,
-                QStringLiteral(
-                    "The database %1 is at schema version %2 and this Tolvane needs version %3; "
-                    "this login may not upgrade it. Its administrator must: tolvane-admin "
-                    "create --server %4 --database %1 --admin ROLE (ROLE owning its tables).")
-                    .arg(database)
-                    .arg(version)
-                    .arg(latest)
-                    .arg(server.trimmed()));
+            return Refuse(connectionName, mustUpgrade(QString::number(version)));
         }
         Schema::Migrate(db);
         return ConnectOutcome::Opened();
