@@ -64,11 +64,11 @@ QVector<RoleDef> BuildRoles() {
     return roles;
 }
 
-// A block run on the server that names the role "<database>_<suffix>" r.
+// A block run on the server that names the role "<suffix>@<database>" r.
 QString WithRole(const RoleDef& role, const QString& body,
                  const QString& declarations = QString()) {
     return QStringLiteral(
-               "DO $role$ DECLARE r text := current_database() || '_%1'; %2 BEGIN %3 "
+               "DO $role$ DECLARE r text := '%1@' || current_database(); %2 BEGIN %3 "
                "END $role$")
         .arg(role.suffix, declarations, body);
 }
@@ -81,9 +81,9 @@ QString CreateRoles() {
     QString body;
     for (const RoleDef& role : Roles()) {
         body += QStringLiteral(
-                    "IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = current_database() || "
-                    "'_%1') THEN EXECUTE format('CREATE ROLE %I NOLOGIN', current_database() || "
-                    "'_%1'); END IF; ")
+                    "IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = '%1@' || "
+                    "current_database()) THEN EXECUTE format('CREATE ROLE %I NOLOGIN', '%1@' || "
+                    "current_database()); END IF; ")
                     .arg(role.suffix);
     }
     return QStringLiteral("DO $roles$ BEGIN %1 END $roles$").arg(body);
@@ -123,9 +123,9 @@ QString GiveRightRoles(const RoleDef& role) {
     return QStringLiteral(
                "DO $rights$ DECLARE login record; BEGIN FOR login IN SELECT m.rolname FROM "
                "pg_auth_members a JOIN pg_roles g ON g.oid = a.roleid JOIN pg_roles m ON m.oid "
-               "= a.member WHERE g.rolname = current_database() || '_%1' LOOP IF "
+               "= a.member WHERE g.rolname = '%1@' || current_database() LOOP IF "
                "public.tolvane_holds_right(login.rolname, '%2') THEN EXECUTE format('GRANT %I "
-               "TO %I', current_database() || '_%3', login.rolname); END IF; END LOOP; END "
+               "TO %I', '%3@' || current_database(), login.rolname); END IF; END LOOP; END "
                "$rights$")
         .arg(Station().suffix, QString(role.right).replace(u'\'', QStringLiteral("''")),
              role.suffix);
@@ -227,7 +227,7 @@ QStringList MigrationStatements(int version) {
 
 QString QuotedName(QSqlDatabase db, const RoleDef& role) {
     QSqlQuery query = Database::Execute(
-        db, QStringLiteral("SELECT format('%I', current_database() || '_' || CAST(? AS text))"),
+        db, QStringLiteral("SELECT format('%I', CAST(? AS text) || '@' || current_database())"),
         {role.suffix}, QStringLiteral("The Roles Of The Database Cannot Be Named"));
     query.next();
     return query.value(0).toString();
@@ -249,8 +249,8 @@ void MatchRightRoles(QSqlDatabase db, const QString& loginName) {
             db,
             QStringLiteral("SELECT public.tolvane_holds_right(?, ?), EXISTS (SELECT 1 FROM "
                            "pg_auth_members a JOIN pg_roles g ON g.oid = a.roleid JOIN pg_roles "
-                           "m ON m.oid = a.member WHERE g.rolname = current_database() || '_' "
-                           "|| CAST(? AS text) AND m.rolname = ?)"),
+                           "m ON m.oid = a.member WHERE g.rolname = CAST(? AS text) || '@' || "
+                           "current_database() AND m.rolname = ?)"),
             {loginName, role.right, role.suffix, loginName}, context);
         holds.next();
         const bool held = holds.value(0).toBool();

@@ -23,8 +23,10 @@ struct Grant {
 };
 
 struct RoleDef {
-    QString suffix;  // the role is "<database>_<suffix>": roles belong to the whole server
-    QString right;   // the application right whose holders get it; empty for none
+    // The role is "<suffix>@<database>" ("station@tolvane"): roles belong to the whole
+    // server, and no login is named so.
+    QString suffix;
+    QString right;  // the application right whose holders get it; empty for none
     QVector<Grant> grants;
     bool readsEverything = false;  // SELECT on every table and view of the schema
 };

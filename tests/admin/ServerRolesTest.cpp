@@ -20,6 +20,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
 #include <functional>
 #include <memory>
 #include <vector>
@@ -422,6 +426,62 @@ TEST_F(ServerRolesTest, TheDispatchersLoginReadsTheLabelsDataOnly) {
         SCOPED_TRACE(write.what);
         EXPECT_STREQ(Name(Attempt([&] { write.write(rows); })), "refused");
     }
+    Database::Disconnect();
+
+    // The dispatcher prints a case label through the service that names the login.
+    const QString folder = home.Path(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString host = server->Server().section(u':', 0, 0);
+    const QString port = server->Server().section(u':', 1);
+    QFile service(home.Path(QStringLiteral("pg_service.conf")));
+    ASSERT_TRUE(service.open(QIODevice::WriteOnly));
+    service.write(QStringLiteral("[plant]\nhost=%1\nport=%2\ndbname=%3\nuser=%4\n")
+                      .arg(host, port, server->Name(), labels)
+                      .toUtf8());
+    service.close();
+    QFile passwords(home.Path(QStringLiteral("pgpass")));
+    ASSERT_TRUE(passwords.open(QIODevice::WriteOnly));
+    passwords.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    passwords.write(QStringLiteral("*:*:*:%1:%2\n").arg(labels, kPassword).toUtf8());
+    passwords.close();
+    QProcess quillon;
+    quillon.setEnvironment(home.Environment() + QStringList{"QUILLON_PDF_DIR=" + folder,
+                                                            "PGSERVICEFILE=" + service.fileName(),
+                                                            "PGPASSFILE=" + passwords.fileName()});
+    quillon.start(BinFolder() + QStringLiteral("/Quillon"),
+                  {"-f[" + qEnvironmentVariable("TOLVANE_SOURCE_DIR") +
+                   "/labels/StandardCase.btw] -c[1] -d[plant] -p[] -s[select * from "
+                   "vprizedcaselabel where containernumber = 1]"});
+    ASSERT_TRUE(quillon.waitForFinished(60000));
+    EXPECT_EQ(quillon.exitCode(), 0) << quillon.readAllStandardError().toStdString();
+    EXPECT_EQ(QDir(folder).entryList({QStringLiteral("*.pdf")}, QDir::Files).size(), 1);
+}
+
+// A command the login may not carry out says why in its own words, one line, and no
+// line of the engine's or Qt's before it.
+TEST_F(ServerRolesTest, ACommandThatTheLoginMayNotCarryOutSaysSoInItsOwnWords) {
+    const QString login = StationLogin("not_admin_", {});
+    const AdminHome::Result r =
+        home.Run(QStringList{"add-user", "--server", server->Server(), "--database", server->Name(),
+                             "--admin", login, "intruder"},
+                 kPassword.toUtf8() + '\n');
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+    EXPECT_TRUE(r.err.startsWith("tolvane-admin: ")) << r.err.toStdString();
+    EXPECT_EQ(r.err.count(u'\n'), 1) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains("Unable to free statement")) << r.err.toStdString();
+    EXPECT_EQ(server->Scalar("SELECT COUNT(*) FROM users WHERE UserName = 'intruder'").toInt(), 0);
+}
+
+// The password typed is the one the server checks, whatever PGPASSWORD the station's
+// environment holds (libpq would take it before any password file).
+TEST_F(ServerRolesTest, TheTypedPasswordWinsOverTheEnvironments) {
+    const QString login = StationLogin("typed_", {});
+    qputenv("PGPASSWORD", "not-the-password");
+    EXPECT_TRUE(ConnectAs(login));
+    Database::Disconnect();
+    EXPECT_FALSE(Database::Connect(server->Server(), server->Name(), login, "wrong"));
+    qunsetenv("PGPASSWORD");
 }
 
 // grant and revoke give and take the right's role with the right; add-user of an
@@ -430,12 +490,13 @@ TEST_F(ServerRolesTest, GrantAndRevokeFollowTheRightsAtTheServer) {
     const QString login = StationLogin("granted_", {});
     auto member = [&](const QString& right) {
         return server
-            ->Scalar("SELECT pg_has_role(?, current_database() || '_' || ?, 'MEMBER')",
-                     {login, ServerRoles::OfRight(right)->suffix})
+            ->Scalar(
+                "SELECT pg_has_role(?, CAST(? AS text) || '@' || current_database(), 'MEMBER')",
+                {login, ServerRoles::OfRight(right)->suffix})
             .toBool();
     };
     EXPECT_TRUE(
-        server->Scalar("SELECT pg_has_role(?, current_database() || '_station', 'MEMBER')", {login})
+        server->Scalar("SELECT pg_has_role(?, 'station@' || current_database(), 'MEMBER')", {login})
             .toBool());
     EXPECT_FALSE(member(kUpdateGradeCases));
     ASSERT_EQ(Admin("grant", {login, kUpdateGradeCases}).exitCode, 0);
@@ -456,11 +517,12 @@ TEST_F(ServerRolesTest, GrantAndRevokeFollowTheRightsAtTheServer) {
 
     const QString administrator = StationLogin("admin_user_", {}, true);
     for (const QString& right : {kUpdateGradeCases, kPlanRuns, kStartPrizing}) {
-        EXPECT_TRUE(server
-                        ->Scalar("SELECT pg_has_role(?, current_database() || '_' || ?, "
-                                 "'MEMBER')",
-                                 {administrator, ServerRoles::OfRight(right)->suffix})
-                        .toBool())
+        EXPECT_TRUE(
+            server
+                ->Scalar("SELECT pg_has_role(?, CAST(? AS text) || '@' || current_database(), "
+                         "'MEMBER')",
+                         {administrator, ServerRoles::OfRight(right)->suffix})
+                .toBool())
             << right.toStdString();
     }
 }
@@ -505,8 +567,9 @@ TEST_F(ServerRolesTest, UpgradingGivesTheExistingLoginsTheirRoles) {
               Schema::LatestVersion());
     auto member = [&](const QString& login, const QString& suffix) {
         return server
-            ->Scalar("SELECT pg_has_role(?, current_database() || '_' || ?, 'MEMBER')",
-                     {login, suffix})
+            ->Scalar(
+                "SELECT pg_has_role(?, CAST(? AS text) || '@' || current_database(), 'MEMBER')",
+                {login, suffix})
             .toBool();
     };
     EXPECT_EQ(server
