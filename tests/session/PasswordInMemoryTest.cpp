@@ -53,9 +53,10 @@ QByteArray Utf16(const QString& text) {
     return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
 }
 
-// The logged-in process: reads the password from standard input (into a buffer it wipes),
-// logs in as the login screen does, says so, and stays logged in until its input ends.
-TEST(LoggedInProcess, LogsInAndWaits) {
+// The logged-in process (disabled: PasswordInMemory runs it as its child): reads the password from
+// standard input (into a buffer it wipes), logs in as the login screen does, says so, and stays
+// logged in until its input ends.
+TEST(LoggedInProcess, DISABLED_LogsInAndWaits) {
     if (qEnvironmentVariableIsEmpty(kChildVariable)) {
         GTEST_SKIP() << "run by PasswordInMemory as its child";
     }
@@ -119,7 +120,8 @@ TEST(PasswordInMemory, ALoggedInStationHoldsNoCopyOfItsOwn) {
         environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath("data"));
         child.setProcessEnvironment(environment);
         child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_filter=LoggedInProcess.LogsInAndWaits")});
+                    {QStringLiteral("--gtest_also_run_disabled_tests"),
+                     QStringLiteral("--gtest_filter=LoggedInProcess.DISABLED_LogsInAndWaits")});
         ASSERT_TRUE(child.waitForStarted());
         child.write(password.toUtf8() + '\n');
         QByteArray said;
