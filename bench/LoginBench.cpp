@@ -1,5 +1,5 @@
 // Logging in on the embedded demo plant, as the operator feels it, at the real hashing cost
-// (TOLVANE_PWHASH_LIMITS is cleared: every login hash has the interactive cost).
+// (the benchmark's build has no tests: every login hash has the interactive cost).
 //
 //   StartToLoginWindow     the real tolvane program started (on the benchmark's platform:
 //                          offscreen without a display; on the demo's settings) until its
@@ -174,7 +174,6 @@ int main(int argc, char** argv) {
     qputenv("HOME", home.path().toLocal8Bit());
     qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toLocal8Bit());
-    qunsetenv("TOLVANE_PWHASH_LIMITS");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

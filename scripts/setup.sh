@@ -22,6 +22,7 @@ if [ "${1:-}" != "--run" ]; then
     poppler-utils zbar-tools
     cups cups-client printer-driver-cups-pdf
     python3  # the benchmark scripts compute their ratios with it
+    gdb  # gcore: a logged-in test process is searched for its password
     clang libclang-rt-14-dev  # the fuzz targets (scripts/fuzz.sh): clang and its libFuzzer
   )
 fi

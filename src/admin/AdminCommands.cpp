@@ -30,11 +30,15 @@ constexpr int MaxDescriptionLength = 255;
 const char* const UsageText =
     "Usage:\n"
     "  tolvane-admin create [--demo] TARGET      create a database (empty or the demo plant)\n"
-    "  tolvane-admin add-login TARGET LOGIN      add a login; its password is read\n"
+    "  tolvane-admin add-login TARGET [--labels] LOGIN\n"
+    "                                            add a login; its password is read\n"
+    "                                            (--labels: the label dispatcher's, which\n"
+    "                                            only reads)\n"
     "  tolvane-admin set-password TARGET LOGIN   set a login's password; it is read\n"
     "  tolvane-admin add-user TARGET USER [--administrator] [--inactive]\n"
     "                                            add an application user\n"
     "  tolvane-admin grant TARGET USER RIGHT     give a user a right\n"
+    "  tolvane-admin revoke TARGET USER RIGHT    take a right from a user\n"
     "  tolvane-admin add-station TARGET CODE [--port COMn|NONE] [--settings 9600,N,8,1]\n"
     "                [--description TEXT] [--deleted]\n"
     "                                            add a packing station\n"
@@ -269,25 +273,30 @@ int Create(const QStringList& arguments, Io& io) {
     return words.IsServer() ? CreateOnServer(words, io) : CreateFile(words, io);
 }
 
-// add-login and set-password: a login name and a password read for it.
-using LoginChange = void (*)(const AdminDatabase::Target& target, const QString& login,
-                             const QString& password);
+const QString LabelsFlag = QStringLiteral("--labels");
 
-int ChangeLogin(const QStringList& arguments, Io& io, LoginChange change, const char* done) {
+int AddLogin(const QStringList& arguments, Io& io) {
+    Words words = Split(arguments, {2, true, {LabelsFlag}, {}});
+    const QString login = words.positional.last();
+    CheckName(QStringLiteral("login name"), login);
+    const bool labels = words.Has(LabelsFlag);
+    const AdminDatabase::Target target = TakeTarget(words, io);
+    AdminDatabase::AddLogin(
+        target, login, AskPassword(io, login, true),
+        labels ? AdminDatabase::LoginFor::LabelDispatcher : AdminDatabase::LoginFor::Station);
+    return Done(io, labels ? QStringLiteral("Login %1 added for the label dispatcher (it only "
+                                            "reads the labels' data).")
+                                 .arg(login)
+                           : QStringLiteral("Login %1 added.").arg(login));
+}
+
+int SetPassword(const QStringList& arguments, Io& io) {
     Words words = Split(arguments, {2, true, {}, {}});
     const QString login = words.positional.last();
     CheckName(QStringLiteral("login name"), login);
     const AdminDatabase::Target target = TakeTarget(words, io);
-    change(target, login, AskPassword(io, login, true));
-    return Done(io, QString::fromLatin1(done).arg(login));
-}
-
-int AddLogin(const QStringList& arguments, Io& io) {
-    return ChangeLogin(arguments, io, AdminDatabase::AddLogin, "Login %1 added.");
-}
-
-int SetPassword(const QStringList& arguments, Io& io) {
-    return ChangeLogin(arguments, io, AdminDatabase::SetPassword, "Password of %1 set.");
+    AdminDatabase::SetPassword(target, login, AskPassword(io, login, true));
+    return Done(io, QStringLiteral("Password of %1 set.").arg(login));
 }
 
 int AddUser(const QStringList& arguments, Io& io) {
@@ -310,6 +319,20 @@ int Grant(const QStringList& arguments, Io& io) {
     CheckName(QStringLiteral("right"), right);
     AdminDatabase::Grant(TakeTarget(words, io), user, right);
     return Done(io, QStringLiteral("User %1 now holds \"%2\".").arg(user, right));
+}
+
+int Revoke(const QStringList& arguments, Io& io) {
+    Words words = Split(arguments, {3, true, {}, {}});
+    const QString user = words.positional.at(words.positional.size() - 2);
+    const QString right = words.positional.last();
+    CheckName(QStringLiteral("user name"), user);
+    CheckName(QStringLiteral("right"), right);
+    const bool held = AdminDatabase::Revoke(TakeTarget(words, io), user, right);
+    return Done(
+        io,
+        held
+            ? QStringLiteral("User %1 no longer holds \"%2\".").arg(user, right)
+            : QStringLiteral("User %1 did not hold \"%2\"; nothing was changed.").arg(user, right));
 }
 
 const QString PortOption = QStringLiteral("--port");
@@ -474,6 +497,7 @@ int Run(const QList<QByteArray>& rawArguments, Io& io) {
         {QStringLiteral("set-password"), SetPassword},
         {QStringLiteral("add-user"), AddUser},
         {QStringLiteral("grant"), Grant},
+        {QStringLiteral("revoke"), Revoke},
         {QStringLiteral("add-station"), AddStation},
         {QStringLiteral("delete-station"), DeleteStation},
         {QStringLiteral("history"), History},

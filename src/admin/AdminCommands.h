@@ -6,10 +6,11 @@
 
 // The command line of tolvane-admin (docs/admin.md):
 //   tolvane-admin create [--demo] TARGET
-//   tolvane-admin add-login TARGET LOGIN
+//   tolvane-admin add-login TARGET [--labels] LOGIN
 //   tolvane-admin set-password TARGET LOGIN
 //   tolvane-admin add-user TARGET USER [--administrator] [--inactive]
 //   tolvane-admin grant TARGET USER RIGHT
+//   tolvane-admin revoke TARGET USER RIGHT
 //   tolvane-admin add-station TARGET CODE [--port COMn|NONE] [--settings 9600,N,8,1]
 //                 [--description TEXT] [--deleted]
 //   tolvane-admin delete-station TARGET CODE

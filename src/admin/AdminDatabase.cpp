@@ -3,6 +3,7 @@
 #include "Database.h"
 #include "PasswordInput.h"
 #include "Schema.h"
+#include "ServerRoles.h"
 #include "Transaction.h"
 
 #include <QFileInfo>
@@ -72,9 +73,17 @@ void CheckServerLoginName(const QString& login) {
     }
 }
 
+// The roles of a server login follow its application user's rights (ServerRoles); a
+// user without a login of its own, and a file, have nothing to follow.
+void MatchServerRights(const Target& target, QSqlDatabase db, const QString& userName) {
+    if (target.IsServer() && FindServerRole(db, userName).exists) {
+        ServerRoles::MatchRightRoles(db, userName);
+    }
+}
+
 // Sets a login's password, the login being new (add-login) or existing (set-password).
 void ChangeLogin(const Target& target, const QString& login, const QString& password,
-                 bool mustExist) {
+                 bool mustExist, Database::Administration::LoginKind kind) {
     Transaction transaction(target);
     const QSqlDatabase db = transaction.Db();
     bool exists = false;
@@ -102,7 +111,7 @@ void ChangeLogin(const Target& target, const QString& login, const QString& pass
         throw RecordError(QStringLiteral("There is no login %1; use add-login.").arg(login));
     }
     if (target.IsServer()) {
-        Database::SetServerLogin(db, login, ServerPasswordHash(db, login, password));
+        Database::SetServerLogin(db, login, ServerPasswordHash(db, login, password), kind);
     } else {
         Database::SetLocalLogin(db, login, password);
     }
@@ -213,12 +222,19 @@ void Transaction::Commit() {
     m_transaction->Commit();
 }
 
-void AddLogin(const Target& target, const QString& login, const QString& password) {
-    ChangeLogin(target, login, password, false);
+void AddLogin(const Target& target, const QString& login, const QString& password, LoginFor kind) {
+    if (kind == LoginFor::LabelDispatcher && !target.IsServer()) {
+        throw RecordError(
+            QStringLiteral("The dispatcher's own login is a server's: the "
+                           "dispatcher reads an embedded file without a login."));
+    }
+    using Database::Administration::LoginKind;
+    ChangeLogin(target, login, password, false,
+                kind == LoginFor::LabelDispatcher ? LoginKind::Labels : LoginKind::Station);
 }
 
 void SetPassword(const Target& target, const QString& login, const QString& password) {
-    ChangeLogin(target, login, password, true);
+    ChangeLogin(target, login, password, true, Database::Administration::LoginKind::AsItIs);
 }
 
 void AddUser(const Target& target, const QString& userName, bool administrator, bool active) {
@@ -232,6 +248,7 @@ void AddUser(const Target& target, const QString& userName, bool administrator, 
                        "VALUES (?, '', ?, ?)"),
         {userName, QString::fromLatin1(administrator ? "Y" : "N"),
          QString::fromLatin1(active ? "Y" : "N")});
+    MatchServerRights(target, transaction.Db(), userName);
     transaction.Commit();
 }
 
@@ -256,7 +273,28 @@ void Grant(const Target& target, const QString& userName, const QString& right) 
         QStringLiteral("INSERT INTO userrights (UserId, RightId) SELECT ?, ? WHERE NOT EXISTS "
                        "(SELECT 1 FROM userrights WHERE UserId = ? AND RightId = ?)"),
         {userId, rightId, userId, rightId});
+    MatchServerRights(target, db, userName);
     transaction.Commit();
+}
+
+bool Revoke(const Target& target, const QString& userName, const QString& right) {
+    Transaction transaction(target);
+    const QSqlDatabase db = transaction.Db();
+    const int userId = FindId(db, QStringLiteral("users"), QStringLiteral("UserId"),
+                              QStringLiteral("UserName"), userName);
+    if (userId == 0) {
+        throw RecordError(QStringLiteral("There is no user %1.").arg(userName));
+    }
+    QSqlQuery removed =
+        Run(db,
+            QStringLiteral("DELETE FROM userrights WHERE UserId = ? AND RightId IN (SELECT "
+                           "RightId FROM rights WHERE RightName = ?)"),
+            {userId, right});
+    const bool held = removed.numRowsAffected() > 0;
+    removed.finish();
+    MatchServerRights(target, db, userName);
+    transaction.Commit();
+    return held;
 }
 
 QString ParsePort(const QString& text) {

@@ -71,12 +71,23 @@ ServerRole FindServerRole(QSqlDatabase db, const QString& name);
 // statement that the server could write to its log. Throws RecordError.
 QString ServerPasswordHash(QSqlDatabase db, const QString& role, const QString& password);
 
-void AddLogin(const Target& target, const QString& login, const QString& password);
+// Whose login add-login makes: a station's (its server role works as an operator does,
+// plus its user's rights), or the label dispatcher's (on a server: reads the labels'
+// data, nothing else).
+enum class LoginFor { Station, LabelDispatcher };
+
+void AddLogin(const Target& target, const QString& login, const QString& password,
+              LoginFor kind = LoginFor::Station);
 void SetPassword(const Target& target, const QString& login, const QString& password);
 void AddUser(const Target& target, const QString& userName, bool administrator, bool active);
 // Gives the user the right, creating the right's name when the database has none yet.
 // Holding it already is no error.
+// On a server the user's login (when there is one) also becomes a member of the right's
+// role, as it does for every right the user holds (an administrator holds them all).
 void Grant(const Target& target, const QString& userName, const QString& right);
+// Takes the right from the user (and its role from the user's login); false when the
+// user did not hold it, which is no error.
+bool Revoke(const Target& target, const QString& userName, const QString& right);
 
 // A station record's scanner settings and state.
 struct StationSettings {

@@ -5,6 +5,7 @@
 #include "CommandLine.h"
 #include "Database.h"
 #include "EmbeddedDatabase.h"
+#include "OwnerOnly.h"
 #include "PdfFolder.h"
 #include "RecordError.h"
 #include "Schema.h"
@@ -451,7 +452,7 @@ QString SetUpPdfFolder() {
         return QStringLiteral("Could not set PdfFolder in %1: labels print on printers only.\n")
             .arg(settingsFile);
     }
-    if (configured == demoFolder && !QDir().mkpath(demoFolder)) {
+    if (configured == demoFolder && !MakeOwnerOnlyFolder(demoFolder)) {
         return QStringLiteral("Could not make the PDF folder %1.\n").arg(demoFolder);
     }
     return QStringLiteral("Labels printed on \"%1\" go as PDF files into %2 (PdfFolder in %3).\n")

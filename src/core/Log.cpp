@@ -1,5 +1,7 @@
 #include "Log.h"
 
+#include "OwnerOnly.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -67,7 +69,7 @@ void RotateIfLarge(const QString& path) {
 
 bool AppendToFile(const QByteArray& bytes) {
     const QString path = Log::FilePath();
-    if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
+    if (!MakeOwnerOnlyFolder(QFileInfo(path).absolutePath())) {
         return false;
     }
     RotateIfLarge(path);

@@ -106,9 +106,7 @@ void Reopen(const QString& name, QSqlDatabase db) {
     bool open = false;
     {
         const PasswordCopy secret(t_lostConnections.value(name)->Text());
-        db.setPassword(secret.text());
-        open = db.open();
-        db.setPassword(QString());
+        open = Database::Login::OpenServerConnection(db, secret.text(), db.connectOptions());
     }
     QSqlQuery session(db);
     if (open && !session.exec(QStringLiteral("SET standard_conforming_strings = on"))) {

@@ -1,10 +1,12 @@
 #include "DatabaseAdministration.h"
 
 #include "Database.h"
+#include "OwnerOnly.h"
 #include "PasswordCopy.h"
 #include "PasswordHash.h"
 #include "RecordError.h"
 #include "Schema.h"
+#include "ServerRoles.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,7 +26,7 @@ void CreateLocalDatabase(const QString& path, const QString& loginName, const QS
     if (loginName.trimmed().isEmpty()) {
         throw RecordError(QStringLiteral("A Login Name Is Required"));
     }
-    if (!QDir().mkpath(target.absolutePath())) {
+    if (!MakeOwnerOnlyFolder(target.absolutePath())) {
         throw RecordError(
             QStringLiteral("The Folder %1 Cannot Be Created").arg(target.absolutePath()));
     }
@@ -79,7 +81,8 @@ void SetLocalLogin(QSqlDatabase db, const QString& loginName, const QString& pas
                         {name, hash}, QStringLiteral("The Login %1 Cannot Be Stored").arg(name));
 }
 
-void SetServerLogin(QSqlDatabase db, const QString& loginName, const QString& password) {
+void SetServerLogin(QSqlDatabase db, const QString& loginName, const QString& password,
+                    LoginKind kind) {
     const QString name = loginName.trimmed();
     if (name.isEmpty() || password.isEmpty()) {
         throw RecordError(QStringLiteral("A Login Needs A Name And A Password"));
@@ -95,14 +98,12 @@ void SetServerLogin(QSqlDatabase db, const QString& loginName, const QString& pa
     QSqlQuery statement =
         run(QStringLiteral("SELECT format('CREATE ROLE %I LOGIN PASSWORD %L', CAST(? AS text), "
                            "CAST(? AS text)), format('ALTER ROLE %I LOGIN PASSWORD %L', "
-                           "CAST(? AS text), CAST(? AS text)), format('%I', CAST(? AS text)), "
-                           "format('%I', current_database())"),
+                           "CAST(? AS text), CAST(? AS text)), format('%I', CAST(? AS text))"),
             {name, secret.text(), name, secret.text(), name});
     statement.next();
     QString create = statement.value(0).toString();
     QString alter = statement.value(1).toString();
     const QString role = statement.value(2).toString();
-    const QString database = statement.value(3).toString();
     statement.finish();
     try {
         if (known) {
@@ -121,22 +122,17 @@ void SetServerLogin(QSqlDatabase db, const QString& loginName, const QString& pa
     }
     PasswordCopy::Wipe(create);
     PasswordCopy::Wipe(alter);
-    // Operators work on the plant's data; who may log in and who holds which right is
-    // not theirs to change: they may only replace the stored password hash of users.
-    for (const QString& grant : {
-             QStringLiteral("GRANT CONNECT ON DATABASE %2 TO %1"),
-             QStringLiteral("GRANT USAGE ON SCHEMA public, dbo TO %1"),
-             QStringLiteral(
-                 "GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO %1"),
-             QStringLiteral("REVOKE INSERT, UPDATE, DELETE ON users, rights, userrights, "
-                            "schemaversion FROM %1"),
-             QStringLiteral("GRANT UPDATE (Password) ON users TO %1"),
-             QStringLiteral("GRANT USAGE, SELECT ON ALL SEQUENCES IN SCHEMA public TO %1"),
-             QStringLiteral("GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA dbo TO %1"),
-         }) {
-        run(QString(grant)
-                .replace(QStringLiteral("%1"), role)
-                .replace(QStringLiteral("%2"), database));
+    // What the login may do at the server is what its roles may (ServerRoles): a station's
+    // login works as every operator does, plus the rights of its user; the dispatcher's
+    // only reads the labels' data.
+    if (kind == LoginKind::AsItIs) {
+        return;
+    }
+    const ServerRoles::RoleDef& group =
+        kind == LoginKind::Labels ? ServerRoles::Labels() : ServerRoles::Station();
+    run(QStringLiteral("GRANT %1 TO %2").arg(ServerRoles::QuotedName(db, group), role));
+    if (kind == LoginKind::Station) {
+        ServerRoles::MatchRightRoles(db, name);
     }
 }
 

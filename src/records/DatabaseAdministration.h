@@ -15,10 +15,15 @@ void CreateLocalDatabase(const QString& path, const QString& loginName, const QS
 // Adds a login to (or changes the password of) an open embedded database.
 void SetLocalLogin(QSqlDatabase db, const QString& loginName, const QString& password);
 
+// Whose login a server login is: a station's (an operator's, or sa's) or the label
+// dispatcher's; AsItIs changes only the password of a login that exists.
+enum class LoginKind { Station, Labels, AsItIs };
+
 // On a PostgreSQL database opened by a role that may create roles: creates the login
-// role (or sets its password) and grants it the use of this database's tables, views,
-// sequences and functions. The role may read but not change users, rights and their
-// holders, except the stored password hash of users. The password goes to the server only.
-void SetServerLogin(QSqlDatabase db, const QString& loginName, const QString& password);
+// role (or sets its password) and makes it a member of the station role and of the roles
+// of its user's rights, or of the labels role only (ServerRoles). The password goes to the
+// server only.
+void SetServerLogin(QSqlDatabase db, const QString& loginName, const QString& password,
+                    LoginKind kind = LoginKind::Station);
 
 }  // namespace Database::Administration

@@ -1,16 +1,22 @@
 #include "DatabaseLogin.h"
 
 #include "Database.h"
+#include "LoginThrottle.h"
 #include "PasswordHash.h"
 #include "RecordError.h"
 #include "Schema.h"
 
+#include <sodium.h>
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -77,9 +83,78 @@ bool NothingToChangeAfter(int version, SqlEngine engine) {
     return true;
 }
 
+// The password of a server login, handed to libpq in a password file of its own: a file
+// in memory (memfd), readable through /proc/self/fd by this process alone, that lives as
+// long as the connection attempt. So the password is never in Qt's connection settings
+// nor in the connection string its driver builds (both are freed without being wiped);
+// libpq reads it from the file and keeps its own copy for the connection's life (PQpass).
+class LoginPasswordFile {
+public:
+    explicit LoginPasswordFile(const QString& password)
+        : m_fd(memfd_create("tolvane-login", MFD_CLOEXEC)) {
+        if (m_fd < 0 || fchmod(m_fd, S_IRUSR | S_IWUSR) != 0) {
+            return;
+        }
+        // Any host, port, database and user: the file serves this one attempt.
+        QByteArray bytes = password.toUtf8();
+        QByteArray line;
+        line.reserve(16 + 2 * bytes.size());  // never moved: no copy is left behind unwiped
+        line += "*:*:*:*:";
+        for (const char c : bytes) {
+            if (c == ':' || c == '\\') {
+                line += '\\';
+            }
+            line += c;
+        }
+        line += '\n';
+        m_written = ::write(m_fd, line.constData(), static_cast<size_t>(line.size())) ==
+                    static_cast<ssize_t>(line.size());
+        sodium_memzero(bytes.data(), static_cast<size_t>(bytes.size()));
+        sodium_memzero(line.data(), static_cast<size_t>(line.size()));
+    }
+    ~LoginPasswordFile() {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+    LoginPasswordFile(const LoginPasswordFile&) = delete;
+    LoginPasswordFile& operator=(const LoginPasswordFile&) = delete;
+
+    bool Ready() const { return m_written; }
+    // The libpq options that name the file; the empty password keeps PGPASSWORD of the
+    // environment, which libpq would prefer to any file, from standing in for it.
+    QString Options() const {
+        return QStringLiteral("password='';passfile=/proc/self/fd/%1").arg(m_fd);
+    }
+
+private:
+    int m_fd = -1;
+    bool m_written = false;
+};
+
 }  // namespace
 
 namespace Database::Login {
+
+bool OpenServerConnection(QSqlDatabase db, const QString& password, const QString& options) {
+    if (password.isEmpty()) {  // libpq's own password file (PGPASSFILE, ~/.pgpass) decides
+        db.setConnectOptions(options);
+        return db.open();
+    }
+    const LoginPasswordFile file(password);
+    if (!file.Ready()) {
+        // No memory file (an old kernel): the driver's connection string carries it.
+        db.setConnectOptions(options);
+        db.setPassword(password);
+        const bool open = db.open();
+        db.setPassword(QString());
+        return open;
+    }
+    db.setConnectOptions(options + u';' + file.Options());
+    const bool open = db.open();
+    db.setConnectOptions(options);
+    return open;
+}
 
 bool IsLocalServer(const QString& server) {
     return server.trimmed().compare(QString::fromLatin1(LocalServer), Qt::CaseInsensitive) == 0;
@@ -117,10 +192,12 @@ ConnectOutcome OpenEmbedded(const QString& connectionName, const QString& databa
     db = QSqlDatabase();
     // One reason for an unknown login and a wrong password, as a server gives.
     if (!found || !PasswordHash::Verify(hash, password)) {
+        LoginThrottle::Refused(path);
         return Refuse(
             connectionName,
             QStringLiteral("The file %1 has no login %2 with this password.").arg(path, userName));
     }
+    LoginThrottle::Opened(path);
     RememberVerifiedHash(connectionName, hash);
     return ConnectOutcome::Opened();
 }
@@ -138,10 +215,8 @@ ConnectOutcome OpenServer(const QString& connectionName, const QString& server,
     db.setPort(address.port);
     db.setDatabaseName(database);
     db.setUserName(userName);
-    db.setPassword(password);
-    db.setConnectOptions(QStringLiteral("connect_timeout=10;application_name=tolvane"));
-    const bool open = db.open();
-    db.setPassword(QString());
+    const bool open = OpenServerConnection(
+        db, password, QStringLiteral("connect_timeout=10;application_name=tolvane"));
     if (!open) {
         const QString reason = db.lastError().text().trimmed();
         db = QSqlDatabase();
@@ -161,8 +236,27 @@ ConnectOutcome BringSchemaUpToDate(const QString& connectionName, const QString&
                                    const QString& database) {
     QSqlDatabase db = QSqlDatabase::database(connectionName, false);
     const int latest = Schema::LatestVersion();
+    const auto mustUpgrade = [&](const QString& atVersion) {
+        return QStringLiteral(
+                   "The database %1 is at schema version %2 and this Tolvane needs version %3; "
+                   "this login may not upgrade it. Its administrator must: tolvane-admin "
+                   "create --server %4 --database %1 --admin ROLE (ROLE owning its tables).")
+            .arg(database, atVersion)
+            .arg(latest)
+            .arg(server.trimmed());
+    };
     try {
-        const int version = Schema::CurrentVersion(db);
+        int version = 0;
+        try {
+            version = Schema::CurrentVersion(db);
+        } catch (const RecordError& error) {
+            // A login made for the roles of a newer version, on a database without them yet.
+            if (error.fault() != RecordFault::NotPermitted || Schema::MayChangeSchema(db)) {
+                throw;
+            }
+            db = QSqlDatabase();
+            return Refuse(connectionName, mustUpgrade(QStringLiteral("(unreadable)")));
+        }
         if (version == 0 || version >= latest) {
             return ConnectOutcome::Opened();
         }
@@ -171,16 +265,7 @@ ConnectOutcome BringSchemaUpToDate(const QString& connectionName, const QString&
                 return ConnectOutcome::Opened();  // the versions it lacks change nothing here
             }
             db = QSqlDatabase();
-            return Refuse(
-                connectionName,
-                QStringLiteral(
-                    "The database %1 is at schema version %2 and this Tolvane needs version %3; "
-                    "this login may not upgrade it. Its administrator must: tolvane-admin "
-                    "create --server %4 --database %1 --admin ROLE (ROLE owning its tables).")
-                    .arg(database)
-                    .arg(version)
-                    .arg(latest)
-                    .arg(server.trimmed()));
+            return Refuse(connectionName, mustUpgrade(QString::number(version)));
         }
         Schema::Migrate(db);
         return ConnectOutcome::Opened();

@@ -2,6 +2,7 @@
 
 #include "ConnectOutcome.h"
 
+#include <QSqlDatabase>
 #include <QString>
 
 // The login check of a connection that opens with a login. Server "(local)" is the
@@ -25,6 +26,11 @@ ConnectOutcome OpenEmbedded(const QString& connectionName, const QString& databa
 ConnectOutcome OpenServer(const QString& connectionName, const QString& server,
                           const QString& database, const QString& userName,
                           const QString& password);
+
+// Opens a PostgreSQL connection (its host, port, database and user set) with the
+// password, which reaches libpq through a password file in memory and never Qt's own
+// settings; the options are the driver's connection options.
+bool OpenServerConnection(QSqlDatabase db, const QString& password, const QString& options);
 
 // A database of an older schema version is upgraded by the first login that may change
 // its schema (Schema::MayChangeSchema); any other login is refused, told who can upgrade

@@ -33,19 +33,31 @@ private:
 
 std::atomic<long long> s_computations{0};
 
-bool CheapLimits() {
-    return qgetenv("TOLVANE_PWHASH_LIMITS") == "min";
-}
+#ifdef TOLVANE_TEST_CHEAP_PASSWORD_HASH
+constexpr PasswordHash::Cost kBuildCost = PasswordHash::Cost::Minimum;
+#else
+constexpr PasswordHash::Cost kBuildCost = PasswordHash::Cost::Interactive;
+#endif
+
+std::atomic<PasswordHash::Cost> s_cost{kBuildCost};
 
 }  // namespace
 
 namespace PasswordHash {
 
+Cost CurrentCost() {
+    return s_cost.load();
+}
+
+void SetCost(Cost cost) {
+    s_cost.store(cost);
+}
+
 QString Hash(const QString& plain) {
     EnsureSodium();
     SecretBytes secret(plain);
     char out[crypto_pwhash_STRBYTES];
-    const bool cheap = CheapLimits();
+    const bool cheap = CurrentCost() == Cost::Minimum;
     const unsigned long long ops =
         cheap ? crypto_pwhash_OPSLIMIT_MIN : crypto_pwhash_OPSLIMIT_INTERACTIVE;
     const size_t mem = cheap ? crypto_pwhash_MEMLIMIT_MIN : crypto_pwhash_MEMLIMIT_INTERACTIVE;

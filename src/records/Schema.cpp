@@ -3,6 +3,7 @@
 #include "Database.h"
 #include "RecordError.h"
 #include "SchemaViews.h"
+#include "ServerRoles.h"
 #include "Transaction.h"
 
 #include <QRegularExpression>
@@ -327,9 +328,10 @@ QStringList ViewDdl(const ViewDef& view, SqlEngine engine, int version) {
                 .arg(view.name, CreateView(view, engine))};
 }
 
-// The logins of a server were granted every table there was when they were made
-// (Database::SetServerLogin); a table that a later version creates is granted the same
-// way to every role that may write the plant's cases.
+// Before the roles (ServerRoles::kRolesVersion), the logins of a server were granted every
+// table there was when they were made; a table that a later version created was granted
+// the same way to every role that may write the plant's cases. From the roles on, the
+// role table grants each new table.
 QString NewTableGrants(const TableDef& table) {
     return QStringLiteral(
                "DO $grant$ DECLARE writer record; BEGIN "
@@ -341,6 +343,18 @@ QString NewTableGrants(const TableDef& table) {
                "ELSE quote_ident(pg_get_userbyid(writer.grantee)) END); "
                "END LOOP; END $grant$")
         .arg(table.name);
+}
+
+// On a server a grade has one default case profile at most, whoever writes: the program's
+// commands keep it so (Set Default changes the flags of the grade in one statement, which
+// the rule checks at its end), and an operator's own statement that would give a grade a
+// second default is refused. A grade that has more than one already keeps its oldest.
+QStringList OneDefaultProfilePerGrade() {
+    return {QStringLiteral("UPDATE gradecase g SET DefaultFlag = 'N' WHERE g.DefaultFlag = 'Y' "
+                           "AND EXISTS (SELECT 1 FROM gradecase o WHERE o.GradeId = g.GradeId "
+                           "AND o.DefaultFlag = 'Y' AND o.GradeCaseId < g.GradeCaseId)"),
+            QStringLiteral("ALTER TABLE gradecase ADD CONSTRAINT gradecase_one_default EXCLUDE "
+                           "USING btree (GradeId WITH =) WHERE (DefaultFlag = 'Y') DEFERRABLE")};
 }
 
 // The version that rebuilds, on SQLite, the indexes ordered by NOCASE, once NOCASE folds
@@ -363,7 +377,7 @@ QStringList RunPlanningRights() {
 }
 
 int HighestVersion() {
-    int highest = kRunPlanningVersion;
+    int highest = std::max(kRunPlanningVersion, ServerRoles::kRolesVersion);
     for (const TableDef& table : Schema::Tables()) {
         highest = std::max(highest, table.sinceVersion);
         for (const ColumnDef& column : table.columns) {
@@ -484,12 +498,18 @@ QStringList MigrationStatements(int version, SqlEngine engine) {
     if (version == 1) {
         statements << FunctionDdl(engine);
     }
-    if (version > 1 && engine == SqlEngine::Postgres) {
+    if (version > 1 && version < ServerRoles::kRolesVersion && engine == SqlEngine::Postgres) {
         for (const TableDef& table : Tables()) {
             if (table.sinceVersion == version && !table.embeddedOnly) {
                 statements << NewTableGrants(table);
             }
         }
+    }
+    if (engine == SqlEngine::Postgres) {
+        if (version == ServerRoles::kRolesVersion) {
+            statements << OneDefaultProfilePerGrade();
+        }
+        statements << ServerRoles::MigrationStatements(version);
     }
     if (version == kUnicodeCaseVersion && engine == SqlEngine::Sqlite) {
         statements << QStringLiteral("REINDEX NOCASE");

@@ -4,10 +4,13 @@
 #include "CommandLine.h"
 #include "Criteria.h"
 #include "Database.h"
+#include "Log.h"
 #include "LoginSettings.h"
+#include "PasswordCopy.h"
 #include "PrizedCase.h"
 #include "ProductionSettings.h"
 #include "Session.h"
+#include "ShownText.h"
 #include "Station.h"
 #include "Text.h"
 #include "User.h"
@@ -15,6 +18,12 @@
 namespace {
 
 const QString SystemAdministratorName = QStringLiteral("sa");
+
+// The login's copy of the password is wiped when the attempt ends, whatever its outcome.
+struct WipedOnExit {
+    QString& password;
+    ~WipedOnExit() { PasswordCopy::Wipe(password); }
+};
 
 }  // namespace
 
@@ -40,9 +49,10 @@ void LoginProcedure::Tell(const QString& text, const QString& title) const {
 }
 
 LoginOutcome LoginProcedure::Run(const LoginEntries& entries) {
-    const Values values{TrimBlanks(entries.server), TrimBlanks(entries.database),
-                        TrimBlanks(entries.userName), TrimBlanks(entries.password),
-                        TrimBlanks(entries.shift)};
+    Values values{TrimBlanks(entries.server), TrimBlanks(entries.database),
+                  TrimBlanks(entries.userName), TrimBlanks(entries.password),
+                  TrimBlanks(entries.shift)};
+    const WipedOnExit wiped{values.password};
     if (values.server.isEmpty() || values.database.isEmpty()) {
         Tell(QStringLiteral("Both The Server And The Database Must Be Specified"),
              QStringLiteral("Missing Connection Info"));
@@ -62,6 +72,7 @@ LoginOutcome LoginProcedure::Run(const LoginEntries& entries) {
     }
 
     if (!CheckUser(values)) {
+        LogFailedLogin(values.userName, QStringLiteral("no active application user"));
         if (m_steps.beep)
             m_steps.beep();
         Tell(QStringLiteral("This User Has Not Been Set Up In The Application.  Contact Your "
@@ -99,9 +110,19 @@ bool LoginProcedure::OpenConnection(const Values& values) {
     // The connection is the program's one connection: it is opened (and the login checked)
     // once, and every record class made from now on works on it.
     m_prizedCase = std::make_unique<PrizedCase>();
-    m_prizedCase->Connect(values.server, values.database, values.userName, values.password);
+    const ConnectOutcome opened =
+        Database::Connect(values.server, values.database, values.userName, values.password);
     m_session.ReplaceUser();
+    if (!opened)
+        LogFailedLogin(values.userName, QStringLiteral("the database refused the connection: ") +
+                                            ShownText(opened.Reason(), 300));
     return m_prizedCase->IsConnected();
+}
+
+void LoginProcedure::LogFailedLogin(const QString& userName, const QString& check) const {
+    Log::Write(QStringLiteral("Login"),
+               QStringLiteral("Failed login at station %1 as \"%2\": %3")
+                   .arg(ShownText(m_session.StationCode), ShownText(userName), check));
 }
 
 bool LoginProcedure::CheckUser(const Values& values) {

@@ -67,6 +67,9 @@ private:
 
     void SaveLastUser(const Values& values);
     bool OpenConnection(const Values& values);
+    // One line in the program's log for a login that failed: the station, the login name as
+    // typed (shown safely), and which check failed; never the password.
+    void LogFailedLogin(const QString& userName, const QString& check) const;
     bool CheckUser(const Values& values);
     void KeepPassword(const QString& password);
     void CheckStation();

@@ -1,5 +1,7 @@
 #include "SettingsFile.h"
 
+#include "OwnerOnly.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -287,7 +289,7 @@ bool SettingsFile::Save(const SettingsTree& tree) {
     if (m_state == State::Unreadable)
         return false;
     const QFileInfo info(m_fileName);
-    if (!QDir().mkpath(info.absolutePath()))
+    if (!MakeOwnerOnlyFolder(info.absolutePath()))
         return false;
     if (m_state == State::Corrupt) {
         const QString aside = m_fileName + QStringLiteral(".corrupt");
@@ -296,7 +298,8 @@ bool SettingsFile::Save(const SettingsTree& tree) {
             return false;
     }
     QSaveFile file(m_fileName);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly) ||
+        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return false;
     const QByteArray content = Serialize(tree).toUtf8();
     if (file.write(content) != content.size())

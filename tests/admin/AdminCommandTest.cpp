@@ -328,7 +328,6 @@ TEST(AdminDatabase, AFileWhoseVersionCannotBeReadIsToldAsItIs) {
 // A refused file is not left open; a change holds the file's write lock from its start, so
 // that reading first and writing later never meets a station's write in between.
 TEST(AdminDatabase, AChangeHoldsTheWriteLockAndARefusedFileIsNotLeftOpen) {
-    qputenv("TOLVANE_PWHASH_LIMITS", "min");
     AdminHome home;
     const QStringList connections = QSqlDatabase::connectionNames();
     AdminDatabase::Target notes;

@@ -46,7 +46,6 @@ QStringList AdminHome::Environment() const {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_DATA_HOME"), DataFolder());
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), ConfigFolder());
-    env.insert(QStringLiteral("TOLVANE_PWHASH_LIMITS"), QStringLiteral("min"));
     return env.toStringList();
 }
 

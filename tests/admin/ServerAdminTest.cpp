@@ -186,7 +186,10 @@ TEST_F(ServerAdminTest, LoginsAreServerRolesThatTheRecordLibraryConnectsWith) {
                            {login})
                   .toInt(),
               1);
-    EXPECT_EQ(server->Scalar("SELECT has_table_privilege(?, 'station', 'INSERT')", {login}), true);
+    // Through the station role: it creates cases, and stations are the administrator's.
+    EXPECT_EQ(server->Scalar("SELECT has_table_privilege(?, 'container', 'INSERT')", {login}),
+              true);
+    EXPECT_EQ(server->Scalar("SELECT has_table_privilege(?, 'station', 'INSERT')", {login}), false);
     EXPECT_EQ(server->Scalar("SELECT has_table_privilege(?, 'userrights', 'INSERT')", {login}),
               false);
 }

@@ -3,6 +3,7 @@
 #include "Database.h"
 #include "EngineTest.h"
 #include "Grade.h"
+#include "PasswordHash.h"
 #include "PlantFixture.h"
 #include "PrizedCase.h"
 #include "RecordError.h"
@@ -193,8 +194,27 @@ INSTANTIATE_ON_BOTH_ENGINES(ConnectionTest);
 // ---------------------------------------------------------------------------------------
 // The embedded database file
 
-TEST(EmbeddedDatabase, ARelativeNameIsLookedUpInTheDataFolder) {
+// The cost of a new hash is the build's (or one a program sets in code): the variable that
+// once lowered it is no longer read.
+TEST(PasswordHashCost, TheEnvironmentNeverLowersIt) {
+    const PasswordHash::Cost build = PasswordHash::CurrentCost();
     qputenv("TOLVANE_PWHASH_LIMITS", "min");
+    struct Case {
+        PasswordHash::Cost cost;
+        const char* parameters;  // as the hash names them
+    };
+    for (const Case& c : {Case{PasswordHash::Cost::Interactive, "$m=65536,t=2,"},
+                          Case{PasswordHash::Cost::Minimum, "$m=8,t=1,"}}) {
+        PasswordHash::SetCost(c.cost);
+        const QString hash = PasswordHash::Hash(QStringLiteral("cost-pw"));
+        EXPECT_TRUE(hash.contains(QString::fromLatin1(c.parameters))) << hash.toStdString();
+        EXPECT_TRUE(PasswordHash::Verify(hash, QStringLiteral("cost-pw")));
+    }
+    PasswordHash::SetCost(build);
+    qunsetenv("TOLVANE_PWHASH_LIMITS");
+}
+
+TEST(EmbeddedDatabase, ARelativeNameIsLookedUpInTheDataFolder) {
     const QString name = QStringLiteral("relative-test.db");
     const QString path = Database::LocalDatabasePath(name);
     EXPECT_TRUE(path.startsWith(Database::LocalDataFolder()));

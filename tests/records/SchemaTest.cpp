@@ -5,6 +5,7 @@
 #include "PlantFixture.h"
 #include "RecordError.h"
 #include "Schema.h"
+#include "ServerRoles.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -285,9 +286,14 @@ TEST_P(SchemaTest, ALaterVersionAddsColumnsIndexesTablesAndRedefinesViews) {
     };
     apply(1, CrateView(1));
     db->Exec(QStringLiteral("INSERT INTO schematest_crate (Code) VALUES ('a1')"));
-    // A login made before the upgrade (on a server: granted the tables and views of then).
+    // A login made before the upgrade (on a server: the views of then are the station
+    // role's, as the role table grants them).
     const QString login = UniqueLogin("crate_op_");
     db->AddLogin(login, QStringLiteral("pw"));
+    if (GetParam() == TestEngine::Postgres) {
+        db->Exec(QStringLiteral("GRANT SELECT ON vschematest_crate TO %1")
+                     .arg(ServerRoles::QuotedName(db->Admin(), ServerRoles::Station())));
+    }
 
     apply(2, CrateView(2));
     apply(3, CrateView(2));

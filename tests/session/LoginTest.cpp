@@ -3,8 +3,10 @@
 #include "Beep.h"
 #include "CRegAPI.h"
 #include "FormServices.h"
+#include "Log.h"
 #include "LoginProcedure.h"
 #include "LoginSettings.h"
+#include "LoginThrottle.h"
 #include "MessageBox.h"
 #include "PasswordHash.h"
 #include "Permissions.h"
@@ -15,10 +17,14 @@
 #include "frmUserLogin.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QUuid>
+
+#include <chrono>
+#include <vector>
 
 namespace {
 
@@ -347,6 +353,43 @@ TEST_P(LoginTest, TheStationIsFoundByTheCommandLineCode) {
     }
 }
 
+// Every failed login is one line of the program's log: the station, the login name as
+// typed (shown safely), which check failed; never the password.
+TEST_P(LoginTest, EveryFailedLoginWritesOneLogLineWithoutThePassword) {
+    AddUser(N("alice"), QStringLiteral("s3cret"));
+    AddUser(N("carol"), QStringLiteral("c4rol"), QString());  // no application user
+    QFile log(Log::FilePath());
+    const qint64 start = log.exists() ? log.size() : 0;
+    Screen();
+
+    EXPECT_FALSE(Login(N("alice"), QStringLiteral("Wr0ng-Guess")));
+    EXPECT_FALSE(Login(N("carol"), QStringLiteral("c4rol")));
+    EXPECT_FALSE(Login(QStringLiteral("x\x1b[2Jmallory"), QStringLiteral("An0ther-Guess")));
+    EXPECT_TRUE(Login(N("alice"), QStringLiteral("s3cret")));
+
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    log.seek(start);
+    QStringList lines;
+    for (const QString& line : QString::fromUtf8(log.readAll()).split(u'\n')) {
+        if (line.contains(QStringLiteral(" Login: ")))
+            lines << line;
+    }
+    ASSERT_EQ(lines.size(), 3) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines[0].contains(
+        QStringLiteral("Failed login at station pack1 as \"%1\": the database refused the "
+                       "connection")
+            .arg(N("alice"))))
+        << lines[0].toStdString();
+    EXPECT_TRUE(
+        lines[1].contains(QStringLiteral("as \"%1\": no active application user").arg(N("carol"))))
+        << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].contains(QStringLiteral("as \"x\\x1b[2Jmallory\"")))
+        << lines[2].toStdString();
+    const QString all = lines.join(u'\n');
+    for (const char* password : {"Wr0ng-Guess", "c4rol", "An0ther-Guess", "s3cret"})
+        EXPECT_FALSE(all.contains(QString::fromLatin1(password))) << password;
+}
+
 INSTANTIATE_ON_BOTH_ENGINES(LoginTest);
 
 // Cases where the engine does not matter.
@@ -436,6 +479,27 @@ TEST_P(LoginOnFileTest, AFailingDatabaseCallEndsTheAttemptAndTheScreenStays) {
     ASSERT_EQ(MessageBox::shown().size(), 1);  // the unexpected-error message of the guard
     EXPECT_TRUE(screen.isVisible());
     EXPECT_EQ(Stored("LastUser").ToText(), N("alice"));
+}
+
+// Wrong passwords in a row on the embedded file wait longer each time, up to a few
+// seconds; a good login is never held back and starts the count again.
+TEST_P(LoginOnFileTest, RepeatedFailuresWaitLongerEachTimeWithoutLockingAnyoneOut) {
+    AddUser(N("alice"), QStringLiteral("s3cret"));
+    std::vector<long long> waits;
+    LoginThrottle::SetWaitForTests(
+        [&waits](std::chrono::milliseconds wait) { waits.push_back(wait.count()); });
+    Screen();
+    for (int attempt = 0; attempt < 6; ++attempt)
+        EXPECT_FALSE(Login(N("alice"), QStringLiteral("guess%1").arg(attempt)));
+    EXPECT_EQ(waits, (std::vector<long long>{500, 1000, 2000, 4000, 4000}));
+
+    waits.clear();
+    EXPECT_TRUE(Login(N("alice"), QStringLiteral("s3cret")));
+    EXPECT_TRUE(waits.empty());
+    Screen();
+    EXPECT_FALSE(Login(N("alice"), QStringLiteral("guess")));
+    EXPECT_TRUE(waits.empty());  // the first failure after a login waits for nothing
+    LoginThrottle::SetWaitForTests([](std::chrono::milliseconds) {});
 }
 
 INSTANTIATE_ON_SQLITE(LoginOnFileTest);

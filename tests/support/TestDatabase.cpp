@@ -1,6 +1,7 @@
 #include "TestDatabase.h"
 
 #include "Database.h"
+#include "LoginThrottle.h"
 #include "RecordError.h"
 #include "Schema.h"
 
@@ -59,9 +60,7 @@ bool TestDatabase::PostgresAvailable() {
 }
 
 TestDatabase::TestDatabase(TestEngine engine) : m_engine(engine) {
-    if (qEnvironmentVariableIsEmpty("TOLVANE_PWHASH_LIMITS")) {
-        qputenv("TOLVANE_PWHASH_LIMITS", "min");
-    }
+    LoginThrottle::SetWaitForTests([](std::chrono::milliseconds) {});
     m_adminConnection = QStringLiteral("tolvane-test-admin-") + Unique();
     Database::Disconnect();
     if (engine == TestEngine::Sqlite) {

@@ -25,8 +25,8 @@ inline void PrintTo(TestEngine engine, std::ostream* out) {
 // by scripts/test.sh), dropped again at the end; the record library connects as that
 // server's superuser. Ready() is false when the variables are absent: GTEST_SKIP then.
 //
-// Passwords of test logins are hashed at the minimum Argon2id cost
-// (TOLVANE_PWHASH_LIMITS=min is set unless the environment sets it).
+// Passwords of test logins are hashed at the minimum Argon2id cost (the test build's
+// TOLVANE_TEST_CHEAP_PASSWORD_HASH).
 class TestDatabase {
 public:
     explicit TestDatabase(TestEngine engine = TestEngine::Sqlite);
