@@ -7,10 +7,12 @@
 
 #include <QFileInfo>
 #include <QHash>
+#include <QList>
 #include <QMutex>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStringList>
 
 namespace {
 
@@ -63,6 +65,43 @@ bool ParseServer(const QString& server, ServerAddress& address) {
         }
     }
     return !address.host.isEmpty() && address.port > 0 && address.port <= 65535;
+}
+
+// One server or several separated by commas ("db1,db2:5433"): the primary and its
+// standbys, each with its own port; false when any of them is not valid.
+bool ParseServerList(const QString& servers, QList<ServerAddress>& addresses) {
+    addresses.clear();
+    for (const QString& server : servers.split(u',')) {
+        ServerAddress address;
+        if (!ParseServer(server.trimmed(), address)) {
+            return false;
+        }
+        addresses.append(address);
+    }
+    return !addresses.isEmpty();
+}
+
+// libpq's connection options (Qt's connect options, separated by ';'). The hosts and their
+// ports are handed over as lists, which libpq tries in order; it keeps a connection only
+// to a server that writes (not a standby, nor one made read-only), so a station always
+// finds the plant's primary, whichever of the servers that is now.
+QString ServerConnectOptions(const QList<ServerAddress>& addresses) {
+    QStringList ports;
+    for (const ServerAddress& address : addresses) {
+        ports << QString::number(address.port);
+    }
+    return QStringLiteral(
+               "port=%1;target_session_attrs=read-write;connect_timeout=10;"
+               "application_name=tolvane")
+        .arg(ports.join(u','));
+}
+
+QString HostList(const QList<ServerAddress>& addresses) {
+    QStringList hosts;
+    for (const ServerAddress& address : addresses) {
+        hosts << address.host;
+    }
+    return hosts.join(u',');
 }
 
 // Whether every version after `version` leaves a database of this engine as it is (a
@@ -128,18 +167,17 @@ ConnectOutcome OpenEmbedded(const QString& connectionName, const QString& databa
 ConnectOutcome OpenServer(const QString& connectionName, const QString& server,
                           const QString& database, const QString& userName,
                           const QString& password) {
-    ServerAddress address;
-    if (!ParseServer(server, address) || database.isEmpty()) {
+    QList<ServerAddress> addresses;
+    if (!ParseServerList(server, addresses) || database.isEmpty()) {
         return ConnectOutcome::Refused(
             QStringLiteral("The server name or the database name is not valid."));
     }
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
-    db.setHostName(address.host);
-    db.setPort(address.port);
+    db.setHostName(HostList(addresses));
     db.setDatabaseName(database);
     db.setUserName(userName);
     db.setPassword(password);
-    db.setConnectOptions(QStringLiteral("connect_timeout=10;application_name=tolvane"));
+    db.setConnectOptions(ServerConnectOptions(addresses));
     const bool open = db.open();
     db.setPassword(QString());
     if (!open) {

@@ -87,14 +87,7 @@ OwnPgCluster::OwnPgCluster() {
         }
     }
     m_binariesFound = true;
-    static const QRegularExpression line(QStringLiteral("^export (TOLVANE_TEST_PG\\w+)=(.*)$"),
-                                         QRegularExpression::MultilineOption);
-    for (auto it = line.globalMatch(exports); it.hasNext();) {
-        const auto match = it.next();
-        const QByteArray name = match.captured(1).toLatin1();
-        m_oldEnvironment.insert(name, qgetenv(name.constData()));
-        qputenv(name.constData(), match.captured(2).toUtf8());
-    }
+    SetEnvironment(exports);
     m_dir = qEnvironmentVariable("TOLVANE_TEST_PGDIR");
     m_port = qEnvironmentVariable("TOLVANE_TEST_PGPORT");
     m_password = qEnvironmentVariable("TOLVANE_TEST_PGPASSWORD");
@@ -116,6 +109,47 @@ OwnPgCluster::~OwnPgCluster() {
         else
             qputenv(it.key().constData(), it.value());
     }
+}
+
+void OwnPgCluster::SetEnvironment(const QString& exports) {
+    static const QRegularExpression line(QStringLiteral("^export (TOLVANE_TEST_PG\\w+)=(.*)$"),
+                                         QRegularExpression::MultilineOption);
+    for (auto it = line.globalMatch(exports); it.hasNext();) {
+        const auto match = it.next();
+        const QByteArray name = match.captured(1).toLatin1();
+        if (!m_oldEnvironment.contains(name))
+            m_oldEnvironment.insert(name, qgetenv(name.constData()));
+        qputenv(name.constData(), match.captured(2).toUtf8());
+    }
+}
+
+bool OwnPgCluster::RunScript(const QString& arguments, QString* output) const {
+    return Shell(Quoted(qEnvironmentVariable("TOLVANE_SOURCE_DIR") +
+                        QStringLiteral("/scripts/pg-cluster.sh")) +
+                     u' ' + arguments + u' ' + Quoted(m_dir),
+                 output);
+}
+
+bool OwnPgCluster::AddStandby() {
+    QString exports;
+    if (!m_started || !RunScript(QStringLiteral("standby"), &exports))
+        return false;
+    SetEnvironment(exports);
+    m_standbyPort = qEnvironmentVariable("TOLVANE_TEST_PGSTANDBYPORT");
+    return !m_standbyPort.isEmpty();
+}
+
+QString OwnPgCluster::StandbyServer() const {
+    return QStringLiteral("127.0.0.1:") + m_standbyPort;
+}
+
+void OwnPgCluster::StopPrimaryAtOnce() {
+    EXPECT_TRUE(RunScript(QStringLiteral("crash"))) << "the primary did not stop";
+    m_running = false;
+}
+
+void OwnPgCluster::PromoteStandby() {
+    EXPECT_TRUE(RunScript(QStringLiteral("promote"))) << "the standby was not promoted";
 }
 
 bool OwnPgCluster::RunAsOwner(const QString& command) const {
