@@ -21,9 +21,11 @@ as_owner() {
   if [ "$(id -u)" -eq 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi
 }
 
+# A free port of the range, tried in a random order: a port a stopped server leaves free is
+# seldom the next one another cluster takes (a drill's stations still name it).
 free_port() {
   local port
-  for port in $(seq 55432 55632); do
+  for port in $(shuf -i 55432-55632); do
     if ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then echo "$port"; return; fi
   done
   echo "no free port" >&2; exit 1
