@@ -213,6 +213,11 @@ CheckedCopy Restore(const QString& backupPath, const QString& databasePath) {
                                          "was changed.")
                               .arg(databasePath, kept));
     }
+    // What SQLite kept beside the replaced file under its name (its shared-memory index)
+    // would be taken for the restored file's.
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+        QFile::remove(databasePath + QLatin1String(suffix));
+    }
     try {
         copy.MoveIntoPlace();
     } catch (const RecordError&) {

@@ -180,6 +180,9 @@ TEST_F(BackupCommand, ARestoreReplacesADatabaseNoStationHasOpenAndKeepsTheReplac
         << r.out.toStdString();
     EXPECT_TRUE(
         r.out.contains(QStringLiteral("The database it replaced is kept as %1.").arg(kept)));
+    // Nothing of the replaced file is left under the database's name.
+    EXPECT_EQ(QDir(home.Path("")).entryList({"plant.db*"}, QDir::Files),
+              (QStringList{"plant.db", keptFiles.first()}));
     EXPECT_EQ(Cases(plant), backedUp);
     EXPECT_EQ(Cases(kept), backedUp + 1);
     EXPECT_TRUE(CanLogin(plant, "sa", "tolvane-demo"));

@@ -453,7 +453,7 @@ int RunSoakCheck(const SoakCheckOptions& options) {
     const qint64 lost = v.missing + v.lostScans;
     out << QStringLiteral(
                "outages: %1 stations without a server, %2 of them resumed, longest %3 s; "
-               "prints cut by one %4, scans unsure %5; lost %6\n")
+               "prints left unsure %4, scans left unsure %5; lost %6\n")
                .arg(tally.outages.size())
                .arg(resumed)
                .arg(longestOutageMs / 1000.0, 0, 'f', 1)
