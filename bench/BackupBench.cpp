@@ -8,7 +8,9 @@
 //                              at a time (PrizedCase::CreateCases, the soak's direct
 //                              print) one after the other. Counters: slowest_print_ms, the
 //                              slowest print step that overlapped the backup (target under
-//                              2 s), and prints, the steps that did.
+//                              2 s), and prints, the steps that did; slowest_print_ms_before,
+//                              the slowest step of the 2 s before the backup (after a first
+//                              second of warming up), for comparison.
 //
 // Each iteration writes a new backup file (a backup never overwrites one). Run by
 // scripts/backup-bench.sh.
@@ -39,6 +41,7 @@ namespace {
 
 constexpr int kStations = 4;
 constexpr int kCasesPerPrint = 20;
+constexpr qint64 kWarmUpMs = 1000;  // a station's first steps read the file into the cache
 
 std::unique_ptr<TestDatabase> plant;
 QTemporaryDir backups;
@@ -106,6 +109,15 @@ public:
         }
         return {slowest, count};
     }
+    // The slowest step that began and ended within [fromMs, toMs).
+    double SlowestWithin(qint64 fromMs, qint64 toMs) const {
+        double slowest = 0;
+        for (const auto& [start, end] : m_steps) {
+            if (start >= fromMs && end < toMs)
+                slowest = std::max<double>(slowest, static_cast<double>(end - start));
+        }
+        return slowest;
+    }
     bool Failed() const { return m_failed; }
 
 private:
@@ -150,10 +162,11 @@ private:
 void BackupBesidePrints(benchmark::State& state) {
     UsePlant();
     double slowest = 0;
+    double slowestBefore = 0;
     int prints = 0;
     for (auto _ : state) {
         PrintingStations stations;
-        QThread::msleep(500);  // the stations under way
+        QThread::msleep(kWarmUpMs + 2000);  // the stations under way: steps without a backup
         const qint64 began = stations.NowMs();
         state.SetIterationTime(BackUp());
         const qint64 ended = stations.NowMs();
@@ -166,9 +179,11 @@ void BackupBesidePrints(benchmark::State& state) {
         const auto [step, count] = stations.SlowestDuring(began, ended);
         slowest = std::max(slowest, step);
         prints += count;
+        slowestBefore = std::max(slowestBefore, stations.SlowestWithin(kWarmUpMs, began));
     }
     state.counters["slowest_print_ms"] = slowest;
     state.counters["prints"] = prints;
+    state.counters["slowest_print_ms_before"] = slowestBefore;
 }
 
 }  // namespace
