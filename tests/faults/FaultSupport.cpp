@@ -68,7 +68,7 @@ bool LostItsPort(const QString& folder) {
 
 // --- OwnPgCluster ----------------------------------------------------------------------------
 
-OwnPgCluster::OwnPgCluster() {
+OwnPgCluster::OwnPgCluster(bool durable) : m_durable(durable) {
     const QString script =
         qEnvironmentVariable("TOLVANE_SOURCE_DIR") + QStringLiteral("/scripts/pg-cluster.sh");
     if (PgBin().isEmpty())
@@ -79,7 +79,9 @@ OwnPgCluster::OwnPgCluster() {
     QString exports;
     for (int attempt = 0; attempt < 3 && exports.isEmpty(); ++attempt) {
         const QStringList before = ClusterFolders();
-        if (!Shell(Quoted(script) + QStringLiteral(" start"), &exports)) {
+        if (!Shell(Quoted(script) +
+                       (durable ? QStringLiteral(" start --durable") : QStringLiteral(" start")),
+                   &exports)) {
             exports.clear();
             for (const QString& folder : ClusterFolders())
                 if (!before.contains(folder) && LostItsPort(folder))
@@ -165,10 +167,11 @@ void OwnPgCluster::Stop() {
 
 void OwnPgCluster::Start() {
     // The options of scripts/pg-cluster.sh start.
+    const QString durability = m_durable ? QStringLiteral("on") : QStringLiteral("off");
     const QString options = QStringLiteral(
-                                "-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=off "
-                                "-c synchronous_commit=off -c full_page_writes=off")
-                                .arg(m_port, m_dir);
+                                "-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=%3 "
+                                "-c synchronous_commit=%3 -c full_page_writes=%3")
+                                .arg(m_port, m_dir, durability);
     EXPECT_TRUE(RunAsOwner(QStringLiteral("%1/pg_ctl -D %2/data -l %2/server.log -w -o %3 start")
                                .arg(Quoted(PgBin()), Quoted(m_dir), Quoted(options))))
         << "the test server did not start again";

@@ -19,7 +19,9 @@ class QProcess;
 // when the variables are put back as they were.
 class OwnPgCluster {
 public:
-    OwnPgCluster();
+    // durable: PostgreSQL's durable settings (scripts/pg-cluster.sh start --durable), which a
+    // synchronous standby needs: without synchronous_commit the primary does not wait for it.
+    explicit OwnPgCluster(bool durable = false);
     ~OwnPgCluster();
     OwnPgCluster(const OwnPgCluster&) = delete;
     OwnPgCluster& operator=(const OwnPgCluster&) = delete;
@@ -57,6 +59,7 @@ private:
     QString m_port;
     QString m_password;
     QString m_standbyPort;
+    bool m_durable = false;
     bool m_binariesFound = false;
     bool m_started = false;
     bool m_running = false;

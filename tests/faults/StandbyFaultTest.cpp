@@ -9,11 +9,12 @@ namespace {
 
 // The plant's primary server lost under a station on the board, and its synchronous
 // standby promoted in its place (docs/install.md, "A standby server"): on a cluster and
-// standby of the test's own. The station names both servers, as its Server box does.
+// standby of the test's own, with PostgreSQL's durable settings (a commit waits for the
+// standby). The station names both servers, as its Server box does.
 class StandbyFault : public FaultScreenTest {
 public:
     static void SetUpTestSuite() {
-        s_cluster = std::make_unique<OwnPgCluster>();
+        s_cluster = std::make_unique<OwnPgCluster>(true);
         s_standby = s_cluster->Started() && s_cluster->AddStandby();
     }
     static void TearDownTestSuite() { s_cluster.reset(); }
