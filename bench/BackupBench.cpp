@@ -9,8 +9,9 @@
 //                              print) one after the other. Counters: slowest_print_ms, the
 //                              slowest print step that overlapped the backup (target under
 //                              2 s), and prints, the steps that did; slowest_print_ms_before,
-//                              the slowest step of the 2 s before the backup (after a first
-//                              second of warming up), for comparison.
+//                              the slowest step of the 2 s before the backup, for comparison.
+//                              The stations' first 4 s (their first steps read the file into
+//                              the cache) are left out of both.
 //
 // Each iteration writes a new backup file (a backup never overwrites one). Run by
 // scripts/backup-bench.sh.
@@ -41,7 +42,9 @@ namespace {
 
 constexpr int kStations = 4;
 constexpr int kCasesPerPrint = 20;
-constexpr qint64 kWarmUpMs = 1000;  // a station's first steps read the file into the cache
+// A station's first steps read the file into the cache and take seconds: they are left out.
+constexpr qint64 kWarmUpMs = 4000;
+constexpr qint64 kBeforeMs = 2000;
 
 std::unique_ptr<TestDatabase> plant;
 QTemporaryDir backups;
@@ -97,12 +100,13 @@ public:
             if (thread.joinable())
                 thread.join();
     }
-    // The slowest step that overlapped [fromMs, toMs], and how many did.
-    std::pair<double, int> SlowestDuring(qint64 fromMs, qint64 toMs) const {
+    // The slowest step that overlapped [fromMs, toMs] and began after warmedUpMs, and how
+    // many did.
+    std::pair<double, int> SlowestDuring(qint64 fromMs, qint64 toMs, qint64 warmedUpMs) const {
         double slowest = 0;
         int count = 0;
         for (const auto& [start, end] : m_steps) {
-            if (end >= fromMs && start <= toMs) {
+            if (end >= fromMs && start <= toMs && start >= warmedUpMs) {
                 slowest = std::max<double>(slowest, static_cast<double>(end - start));
                 ++count;
             }
@@ -166,7 +170,7 @@ void BackupBesidePrints(benchmark::State& state) {
     int prints = 0;
     for (auto _ : state) {
         PrintingStations stations;
-        QThread::msleep(kWarmUpMs + 2000);  // the stations under way: steps without a backup
+        QThread::msleep(kWarmUpMs + kBeforeMs);  // the stations under way, then without a backup
         const qint64 began = stations.NowMs();
         state.SetIterationTime(BackUp());
         const qint64 ended = stations.NowMs();
@@ -176,7 +180,7 @@ void BackupBesidePrints(benchmark::State& state) {
             state.SkipWithError("a station's print failed");
             return;
         }
-        const auto [step, count] = stations.SlowestDuring(began, ended);
+        const auto [step, count] = stations.SlowestDuring(began, ended, kWarmUpMs);
         slowest = std::max(slowest, step);
         prints += count;
         slowestBefore = std::max(slowestBefore, stations.SlowestWithin(kWarmUpMs, began));
