@@ -11,14 +11,7 @@
 #include <QFileInfo>
 #include <QSqlQuery>
 
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <optional>
-#include <thread>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace EmbeddedBackup {
 namespace {
@@ -72,49 +65,6 @@ private:
     sqlite3* m_db = nullptr;
 };
 
-// While it exists, the file's written pages are handed to the disk every 50 ms, so that
-// no large part of a copy is waiting to be written at any moment: a station's commit syncs
-// the disk, and on a file system that writes data before its journal it would wait for all
-// of that first.
-class SteadyFlush {
-public:
-    explicit SteadyFlush(const QString& path)
-        : m_fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC)) {
-        if (m_fd >= 0) {
-            m_thread = std::thread([this] { Run(); });
-        }
-    }
-    ~SteadyFlush() {
-        if (m_thread.joinable()) {
-            {
-                std::lock_guard lock(m_mutex);
-                m_stop = true;
-            }
-            m_wake.notify_all();
-            m_thread.join();
-        }
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    SteadyFlush(const SteadyFlush&) = delete;
-    SteadyFlush& operator=(const SteadyFlush&) = delete;
-
-private:
-    void Run() {
-        std::unique_lock lock(m_mutex);
-        while (!m_wake.wait_for(lock, std::chrono::milliseconds(50), [this] { return m_stop; })) {
-            ::fdatasync(m_fd);
-        }
-    }
-
-    int m_fd = -1;
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    bool m_stop = false;
-    std::thread m_thread;
-};
-
 // Copies the database `from` into the new file `to` with SQLite's online backup: all pages
 // in one step, so the copy is the one moment of a single read transaction (copied in
 // pieces, a station's write between two of them would start the copy over). The copy
@@ -128,7 +78,6 @@ void CopyDatabase(const QString& from, const QString& to) {
             QStringLiteral("The copy of %1 could not begin: %2").arg(from, copy.LastError()));
     }
     int step = SQLITE_OK;
-    const SteadyFlush flush(to);
     for (int attempt = 0; attempt < 200; ++attempt) {  // a file being recovered: 10 s at most
         step = sqlite3_backup_step(backup, -1);
         if (step != SQLITE_BUSY && step != SQLITE_LOCKED) {
