@@ -69,6 +69,9 @@ private:
     std::optional<int> CreateCases(const Grade& grade, const Print& print);
     void ScanLabels(const Grade& grade, const Print& print);
     void Error(const QString& message, bool fatal = false);
+    // An operator tries again after an error; one that keeps coming stops the station:
+    // false then.
+    bool TryAgainAfter(const QString& message);
     // A server that cannot be reached or only reads: pause, longer each time, and try again
     // until the outage's own time limit; false when that has passed.
     bool RideOut(const RecordError& error);
@@ -138,26 +141,12 @@ void Station::Run() {
             PrintAndScan(grade);
             m_errorsInARow = 0;
         } catch (const RecordError& error) {
-            if (IsOutage(error.fault())) {
-                if (!RideOut(error)) {
-                    m_stopped = true;
-                    return;
-                }
-                continue;
-            }
-            Error(error.message());
-            if (++m_errorsInARow == kErrorsInARowToStop) {
-                Error(QStringLiteral("stopped after %1 errors in a row").arg(kErrorsInARowToStop),
-                      true);
+            if (!(IsOutage(error.fault()) ? RideOut(error) : TryAgainAfter(error.message()))) {
                 m_stopped = true;
                 return;
             }
         } catch (const TolvaneError& error) {
-            Error(error.message());
-            // An operator tries again after an error; one that keeps coming stops the station.
-            if (++m_errorsInARow == kErrorsInARowToStop) {
-                Error(QStringLiteral("stopped after %1 errors in a row").arg(kErrorsInARowToStop),
-                      true);
+            if (!TryAgainAfter(error.message())) {
                 m_stopped = true;
                 return;
             }
@@ -256,6 +245,14 @@ void Station::ScanLabels(const Grade& grade, const Print& print) {
 void Station::Error(const QString& message, bool fatal) {
     ++m_errors;
     m_journal.Write(QStringLiteral("error"), {{"message", message}, {"fatal", fatal}});
+}
+
+bool Station::TryAgainAfter(const QString& message) {
+    Error(message);
+    if (++m_errorsInARow < kErrorsInARowToStop)
+        return true;
+    Error(QStringLiteral("stopped after %1 errors in a row").arg(kErrorsInARowToStop), true);
+    return false;
 }
 
 bool Station::RideOut(const RecordError& error) {
