@@ -2,6 +2,7 @@
 
 #include "AdminError.h"
 #include "DemoPlant.h"
+#include "EmbeddedBackup.h"
 #include "EmbeddedDatabase.h"
 #include "LabelJobHistory.h"
 #include "PasswordInput.h"
@@ -49,6 +50,10 @@ const char* const UsageText =
     "                                            take a plant's data in from CSV files\n"
     "  tolvane-admin export TARGET FOLDER [KIND...]\n"
     "                                            write a plant's data out as CSV files\n"
+    "  tolvane-admin backup FILE BACKUP          copy an embedded database while stations work,\n"
+    "                                            checked, into the new file BACKUP\n"
+    "  tolvane-admin restore BACKUP FILE         put a backup in place of an embedded database\n"
+    "                                            no station has open (the old one is kept)\n"
     "  tolvane-admin demo                        create the demo plant if it is missing\n"
     "  tolvane-admin help                        show this text\n"
     "TARGET is FILE: an embedded database, an absolute path or a file name in the data\n"
@@ -474,6 +479,54 @@ int Export(const QStringList& arguments, Io& io) {
                         .arg(written.join(QStringLiteral(", ")), folder, target.Describe()));
 }
 
+// backup and restore: an embedded database and a backup file, in the command's order.
+struct BackupFiles {
+    QString database;
+    QString backup;
+};
+
+BackupFiles TakeBackupFiles(const QStringList& arguments, bool backupFirst) {
+    const Words words = Split(arguments, {2, true, {}, {}});
+    if (words.IsServer()) {
+        throw ArgumentError(
+            QStringLiteral("A database on a PostgreSQL server is backed up and restored with "
+                           "PostgreSQL's own tools: pg_dump -Fc and pg_restore, or continuous "
+                           "archiving (docs/install.md, \"Backups\")."));
+    }
+    const QString backup = words.positional.at(backupFirst ? 0 : 1);
+    if (backup.trimmed().isEmpty()) {
+        throw ArgumentError(QStringLiteral("The backup file name must not be empty."));
+    }
+    return {FilePath(words.positional.at(backupFirst ? 1 : 0)),
+            QFileInfo(backup).absoluteFilePath()};
+}
+
+QString CopyFigures(const EmbeddedBackup::CheckedCopy& copy) {
+    return QStringLiteral(
+               "schema version %1, %2 cases; SQLite's integrity check found nothing "
+               "wrong")
+        .arg(copy.schemaVersion)
+        .arg(copy.cases);
+}
+
+int Backup(const QStringList& arguments, Io& io) {
+    const BackupFiles files = TakeBackupFiles(arguments, false);
+    const EmbeddedBackup::CheckedCopy copy = EmbeddedBackup::Backup(files.database, files.backup);
+    return Done(io, QStringLiteral("Backed up %1 into %2: %3.")
+                        .arg(files.database, files.backup, CopyFigures(copy)));
+}
+
+int Restore(const QStringList& arguments, Io& io) {
+    const BackupFiles files = TakeBackupFiles(arguments, true);
+    const EmbeddedBackup::CheckedCopy copy = EmbeddedBackup::Restore(files.backup, files.database);
+    QString done = QStringLiteral("Restored %1 from %2: %3.")
+                       .arg(files.database, files.backup, CopyFigures(copy));
+    if (!copy.replacedKeptAs.isEmpty()) {
+        done += QStringLiteral(" The database it replaced is kept as %1.").arg(copy.replacedKeptAs);
+    }
+    return Done(io, done);
+}
+
 int Demo(const QStringList& arguments, Io& io) {
     Split(arguments, {0, false, {}, {}});
     io.out << DemoPlant::Setup();
@@ -503,6 +556,8 @@ int Run(const QList<QByteArray>& rawArguments, Io& io) {
         {QStringLiteral("history"), History},
         {QStringLiteral("import"), Import},
         {QStringLiteral("export"), Export},
+        {QStringLiteral("backup"), Backup},
+        {QStringLiteral("restore"), Restore},
         {QStringLiteral("demo"), Demo},
         {QStringLiteral("help"), Help},
         {QStringLiteral("--help"), Help},

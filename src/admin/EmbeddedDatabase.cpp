@@ -16,48 +16,34 @@ void RemoveFileSet(const QString& path) {
     }
 }
 
-// A database file being built under a temporary name; removed unless it was moved into
-// place.
-class FileUnderConstruction {
-public:
-    explicit FileUnderConstruction(const QString& target)
-        : m_target(target),
-          m_temporary(target + QStringLiteral(".new-") +
-                      QUuid::createUuid().toString(QUuid::Id128)) {}
-    ~FileUnderConstruction() {
-        if (!m_placed) {
-            RemoveFileSet(m_temporary);
-        }
-    }
-    FileUnderConstruction(const FileUnderConstruction&) = delete;
-    FileUnderConstruction& operator=(const FileUnderConstruction&) = delete;
-
-    QString Path() const { return m_temporary; }
-
-    void MoveIntoPlace() {
-        // The file holds the logins' password hashes: only its owner reads it.
-        if (!QFile::setPermissions(m_temporary, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-            throw RecordError(
-                QStringLiteral("The file %1 could not be made private; nothing was changed.")
-                    .arg(m_target));
-        }
-        // QFile::rename never replaces an existing file: a database that appeared
-        // meanwhile is kept, and this one is dropped.
-        if (!QFile::rename(m_temporary, m_target)) {
-            throw RecordError(QStringLiteral("The file %1 could not be written (it may have "
-                                             "appeared meanwhile); nothing was changed.")
-                                  .arg(m_target));
-        }
-        m_placed = true;
-    }
-
-private:
-    QString m_target;
-    QString m_temporary;
-    bool m_placed = false;
-};
-
 }  // namespace
+
+FileUnderConstruction::FileUnderConstruction(const QString& target)
+    : m_target(target),
+      m_temporary(target + QStringLiteral(".new-") + QUuid::createUuid().toString(QUuid::Id128)) {}
+
+FileUnderConstruction::~FileUnderConstruction() {
+    if (!m_placed) {
+        RemoveFileSet(m_temporary);
+    }
+}
+
+void FileUnderConstruction::MoveIntoPlace() {
+    // The file holds the logins' password hashes: only its owner reads it.
+    if (!QFile::setPermissions(m_temporary, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        throw RecordError(
+            QStringLiteral("The file %1 could not be made private; nothing was changed.")
+                .arg(m_target));
+    }
+    // QFile::rename never replaces an existing file: a database that appeared
+    // meanwhile is kept, and this one is dropped.
+    if (!QFile::rename(m_temporary, m_target)) {
+        throw RecordError(QStringLiteral("The file %1 could not be written (it may have "
+                                         "appeared meanwhile); nothing was changed.")
+                              .arg(m_target));
+    }
+    m_placed = true;
+}
 
 QString ResolvePath(const QString& name) {
     return Database::LocalDatabasePath(name);

@@ -17,6 +17,27 @@ using Filler = std::function<void(QSqlDatabase)>;
 // The file an argument names: an absolute path, or a name in the data folder.
 QString ResolvePath(const QString& name);
 
+// A database file being built under a temporary name beside its target; removed (with its
+// journal and log files) unless it was moved into place.
+class FileUnderConstruction {
+public:
+    explicit FileUnderConstruction(const QString& target);
+    ~FileUnderConstruction();
+    FileUnderConstruction(const FileUnderConstruction&) = delete;
+    FileUnderConstruction& operator=(const FileUnderConstruction&) = delete;
+
+    QString Path() const { return m_temporary; }
+
+    // Makes the file its owner's only and gives it the target's name, never replacing a
+    // file of that name; throws RecordError (the temporary file is then removed).
+    void MoveIntoPlace();
+
+private:
+    QString m_target;
+    QString m_temporary;
+    bool m_placed = false;
+};
+
 // Refuses a path where a file exists already (a database is never overwritten): throws
 // RecordError.
 void RefuseExisting(const QString& path);

@@ -21,6 +21,7 @@ bool IsPlantCondition(RecordFault fault) {
         case RecordFault::ConnectionLost:
         case RecordFault::DiskFull:
         case RecordFault::ReadOnly:
+        case RecordFault::ServerReadOnly:
         case RecordFault::Busy:
         case RecordFault::TimedOut:
             return true;

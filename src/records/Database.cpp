@@ -86,19 +86,47 @@ RecordError ServerUnreachable() {
                        RecordFault::ConnectionLost);
 }
 
-// Opens a lost connection again; throws when its server cannot be reached yet (the
-// connection stays lost, to be tried again by the next action).
+// Whether the server of an open PostgreSQL connection only reads now: libpq keeps what the
+// server last reported of itself (a standby says in_hot_standby, a server its administrator
+// fenced off says default_transaction_read_only), so nothing is asked of the server.
+bool ServerOnlyReads(const QSqlDatabase& db) {
+    PGconn* connection = Database::ServerHandle(db);
+    if (!connection || PQstatus(connection) != CONNECTION_OK) {
+        return false;
+    }
+    for (const char* parameter : {"in_hot_standby", "default_transaction_read_only"}) {
+        const char* value = PQparameterStatus(connection, parameter);
+        if (value && std::strcmp(value, "on") == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The server a connection is open to ("host:port"), or the servers it names.
+QString ServerText(const QSqlDatabase& db) {
+    PGconn* connection = Database::ServerHandle(db);
+    if (connection && PQhost(connection) && PQstatus(connection) == CONNECTION_OK) {
+        return QStringLiteral("%1:%2").arg(QString::fromLocal8Bit(PQhost(connection)),
+                                           QString::fromLocal8Bit(PQport(connection)));
+    }
+    return db.hostName();
+}
+
+// Opens a lost connection again (or one whose server only reads now, which it leaves);
+// throws when no server of the connection can be reached that writes (the connection
+// stays lost, to be tried again by the next action). libpq tries every server the
+// connection names and keeps the one that writes.
 void Reopen(const QString& name, QSqlDatabase db) {
     if (!t_lostConnections.contains(name)) {
         PGconn* connection = Database::ServerHandle(db);
-        Log::Write(
-            kLogSource,
-            QStringLiteral("The connection %1 to %2:%3/%4 was lost: %5")
-                .arg(name, db.hostName())
-                .arg(db.port())
-                .arg(db.databaseName(),
-                     connection ? QString::fromLocal8Bit(PQerrorMessage(connection)).trimmed()
-                                : QString()));
+        const QString why =
+            ServerOnlyReads(db)
+                ? QStringLiteral("the server only reads now")
+                : (connection ? QString::fromLocal8Bit(PQerrorMessage(connection)).trimmed()
+                              : QString());
+        Log::Write(kLogSource, QStringLiteral("The connection %1 to %2/%3 was lost: %4")
+                                   .arg(name, ServerText(db), db.databaseName(), why));
         t_lostConnections.insert(
             name, std::make_shared<HeldPassword>(connection ? PQpass(connection) : nullptr));
         db.close();
@@ -120,7 +148,8 @@ void Reopen(const QString& name, QSqlDatabase db) {
         throw ServerUnreachable();
     }
     t_lostConnections.remove(name);
-    Log::Write(kLogSource, QStringLiteral("The connection %1 is open again").arg(name));
+    Log::Write(kLogSource,
+               QStringLiteral("The connection %1 is open again, to %2").arg(name, ServerText(db)));
 }
 
 // An embedded file that was read-only when its connection opened gives a connection that
@@ -228,6 +257,11 @@ QSqlDatabase Connection(const QString& connectionName) {
         if (t_openTransactions.value(connectionName) > 0) {
             // The transaction died with the server: every statement left of it fails.
             throw ServerUnreachable();
+        }
+        Reopen(connectionName, db);
+    } else if (db.isValid() && ServerOnlyReads(db)) {
+        if (t_openTransactions.value(connectionName) > 0) {
+            throw Statements::ServerReadOnlyError();  // nothing of it can be written there
         }
         Reopen(connectionName, db);
     } else if (db.isOpen() && t_openTransactions.value(connectionName) == 0 &&

@@ -9,10 +9,12 @@
 #include <sodium.h>
 #include <QFileInfo>
 #include <QHash>
+#include <QList>
 #include <QMutex>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStringList>
 
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -69,6 +71,43 @@ bool ParseServer(const QString& server, ServerAddress& address) {
         }
     }
     return !address.host.isEmpty() && address.port > 0 && address.port <= 65535;
+}
+
+// One server or several separated by commas ("db1,db2:5433"): the primary and its
+// standbys, each with its own port; false when any of them is not valid.
+bool ParseServerList(const QString& servers, QList<ServerAddress>& addresses) {
+    addresses.clear();
+    for (const QString& server : servers.split(u',')) {
+        ServerAddress address;
+        if (!ParseServer(server.trimmed(), address)) {
+            return false;
+        }
+        addresses.append(address);
+    }
+    return !addresses.isEmpty();
+}
+
+// libpq's connection options (Qt's connect options, separated by ';'). The hosts and their
+// ports are handed over as lists, which libpq tries in order; it keeps a connection only
+// to a server that writes (not a standby, nor one made read-only), so a station always
+// finds the plant's primary, whichever of the servers that is now.
+QString ServerConnectOptions(const QList<ServerAddress>& addresses) {
+    QStringList ports;
+    for (const ServerAddress& address : addresses) {
+        ports << QString::number(address.port);
+    }
+    return QStringLiteral(
+               "port=%1;target_session_attrs=read-write;connect_timeout=10;"
+               "application_name=tolvane")
+        .arg(ports.join(u','));
+}
+
+QString HostList(const QList<ServerAddress>& addresses) {
+    QStringList hosts;
+    for (const ServerAddress& address : addresses) {
+        hosts << address.host;
+    }
+    return hosts.join(u',');
 }
 
 // Whether every version after `version` leaves a database of this engine as it is (a
@@ -135,6 +174,20 @@ private:
 }  // namespace
 
 namespace Database::Login {
+
+// Why a server refused the connection, in the server's and the client library's words:
+// without the driver's own "QPSQL: Unable to connect" and without libpq's note of where it
+// found the password (the memory file above, which means nothing to whoever reads it).
+QString ServerReason(const QSqlError& error) {
+    QStringList lines;
+    for (const QString& line : error.databaseText().split(u'\n')) {
+        const QString said = line.trimmed();
+        if (!said.isEmpty() && !said.startsWith(QLatin1String("password retrieved from file"))) {
+            lines << said;
+        }
+    }
+    return lines.isEmpty() ? error.text().trimmed() : lines.join(u'\n');
+}
 
 bool OpenServerConnection(QSqlDatabase db, const QString& password, const QString& options) {
     if (password.isEmpty()) {  // libpq's own password file (PGPASSFILE, ~/.pgpass) decides
@@ -205,20 +258,18 @@ ConnectOutcome OpenEmbedded(const QString& connectionName, const QString& databa
 ConnectOutcome OpenServer(const QString& connectionName, const QString& server,
                           const QString& database, const QString& userName,
                           const QString& password) {
-    ServerAddress address;
-    if (!ParseServer(server, address) || database.isEmpty()) {
+    QList<ServerAddress> addresses;
+    if (!ParseServerList(server, addresses) || database.isEmpty()) {
         return ConnectOutcome::Refused(
             QStringLiteral("The server name or the database name is not valid."));
     }
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
-    db.setHostName(address.host);
-    db.setPort(address.port);
+    db.setHostName(HostList(addresses));
     db.setDatabaseName(database);
     db.setUserName(userName);
-    const bool open = OpenServerConnection(
-        db, password, QStringLiteral("connect_timeout=10;application_name=tolvane"));
+    const bool open = OpenServerConnection(db, password, ServerConnectOptions(addresses));
     if (!open) {
-        const QString reason = db.lastError().text().trimmed();
+        const QString reason = ServerReason(db.lastError());
         db = QSqlDatabase();
         return Refuse(connectionName, reason);
     }

@@ -22,7 +22,9 @@ ConnectOutcome OpenEmbedded(const QString& connectionName, const QString& databa
                             const QString& userName, const QString& password);
 
 // Opens the connection of that name (not open before) to a PostgreSQL server ("host",
-// "host:port" or "[ipv6]:port"), which checks the login.
+// "host:port" or "[ipv6]:port"), which checks the login. Several servers separated by
+// commas ("db1,db2:5433": a primary and its standbys) are tried in order, and the
+// connection opens to the one that writes.
 ConnectOutcome OpenServer(const QString& connectionName, const QString& server,
                           const QString& database, const QString& userName,
                           const QString& password);

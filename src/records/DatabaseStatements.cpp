@@ -16,6 +16,7 @@ QString FaultWords(RecordFault fault) {
         case RecordFault::DiskFull:
             return QStringLiteral("the database's disk is full");
         case RecordFault::ReadOnly:
+        case RecordFault::ServerReadOnly:
             return QStringLiteral("the database cannot be written");
         case RecordFault::Busy:
             return QStringLiteral("the data was busy at another station; try again");
@@ -56,8 +57,8 @@ RecordFault PostgresFault(const QString& sqlState) {
     if (sqlState == QLatin1String("53100")) {
         return RecordFault::DiskFull;
     }
-    if (sqlState == QLatin1String("25006")) {
-        return RecordFault::ReadOnly;
+    if (sqlState == QLatin1String("25006")) {  // read_only_sql_transaction
+        return RecordFault::ServerReadOnly;
     }
     if (sqlState == QLatin1String("42501")) {
         return RecordFault::NotPermitted;
@@ -155,11 +156,22 @@ RecordError StatementError(const QString& context, const QSqlError& error,
                            const QString& statement) {
     const RecordFault fault = FaultOf(error);
     LogStatement(context, error, statement);
+    if (fault == RecordFault::ServerReadOnly) {
+        return ServerReadOnlyError();
+    }
     const QString words = FaultWords(fault);
     QString message = context + QStringLiteral(": The database could not carry out the request");
     message += words.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + words + u'.';
     message += QStringLiteral(" The details are in the log.");
     return RecordError(message, fault);
+}
+
+RecordError ServerReadOnlyError() {
+    return RecordError(
+        QStringLiteral("The Database Server Only Reads Now: It Is No Longer The Plant's Writable "
+                       "Server. Nothing Was Changed By This Action; Try It Again, And Tolvane "
+                       "Connects To The Server That Writes."),
+        RecordFault::ServerReadOnly);
 }
 
 RecordError AdministrationError(const QString& context, const QSqlError& error,

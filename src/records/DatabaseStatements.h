@@ -28,9 +28,14 @@ RecordFault FaultOf(const QSqlError& error);
 // "The database could not carry out the request", the kind of failure in words when it is
 // known, and a pointer to the log; it never holds SQL or the engine's codes. The
 // statement (passwords written into it blanked out) and the engine's whole text are
-// written to the log (Log::Write) at once.
+// written to the log (Log::Write) at once. A PostgreSQL server that only reads (a standby,
+// or one its administrator made read-only) gives ServerReadOnlyError instead.
 RecordError StatementError(const QString& context, const QSqlError& error,
                            const QString& statement);
+
+// The operator's plain message for a server that only reads now: nothing was changed, and
+// the next action connects to the server that writes (Database::Connection).
+RecordError ServerReadOnlyError();
 
 // The same for a statement only an administrator's action runs (a schema migration, which
 // tolvane-admin reports on its standard error and the login never shows): the message is

@@ -186,6 +186,20 @@ QSqlQuery Record::Run(const QString& sql, const QVariantList& values) const {
     return Database::Execute(Db(), sql, values);
 }
 
+// Qt's PostgreSQL driver hands a forward-only query its rows as they arrive, so the key an
+// insert returns can be read before the statement has ended: the server sends the row, and
+// only then commits (waiting for the synchronous standby). A commit that fails then, or a
+// server that goes away meanwhile (its last words flush the row out), would pass for a
+// saved row. The rest of the answer is read to its end, and its error thrown.
+void Record::RequireCompleted(QSqlQuery& query, const QString& statement) {
+    while (query.next()) {
+    }
+    if (query.lastError().isValid()) {
+        throw Database::StatementError(QStringLiteral("Database Error"), query.lastError(),
+                                       statement);
+    }
+}
+
 QVariant Record::RunScalar(const QString& sql, const QVariantList& values) const {
     QSqlQuery query = Run(sql, values);
     return query.next() ? query.value(0) : QVariant();
@@ -526,10 +540,12 @@ void Record::Insert(Row& row) {
         values << row.values[keyIndex];  // an explicit key (imports, demo data)
     }
     const bool postgres = Engine() == SqlEngine::Postgres;
-    QSqlQuery query = Run(m_source->Insert(Engine(), explicitKey), values);
+    const QString insert = m_source->Insert(Engine(), explicitKey);
+    QSqlQuery query = Run(insert, values);
     int key = 0;
     if (postgres) {
         key = query.next() ? query.value(0).toInt() : 0;
+        RequireCompleted(query, insert);
     } else {
         key = query.lastInsertId().toInt();
     }

@@ -8,11 +8,12 @@ enum class RecordFault {
     None,            // no engine was involved: a refused criteria text, a broken rule
     ConnectionLost,  // the server or the connection to it went away
     DiskFull,
-    ReadOnly,      // the file or the database cannot be written
-    Busy,          // another station held the data too long
-    Conflict,      // the change conflicts with data already stored (a unique key, ...)
-    NotPermitted,  // the login lacks the right
-    TimedOut,      // stopped at its time limit
+    ReadOnly,        // the file or the database cannot be written
+    ServerReadOnly,  // the server only reads now: a standby, or fenced off by its administrator
+    Busy,            // another station held the data too long
+    Conflict,        // the change conflicts with data already stored (a unique key, ...)
+    NotPermitted,    // the login lacks the right
+    TimedOut,        // stopped at its time limit
     Other,
 };
 

@@ -125,6 +125,9 @@ TEST_F(ServerAdminTest, AdministratorsPasswordIsCheckedAndComesFromStandardInput
     EXPECT_TRUE(r.err.contains("cannot be opened as")) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains("password authentication failed")) << r.err.toStdString();
     EXPECT_FALSE(r.err.contains(server->AdminPassword()));
+    // Nothing of how the password reached the client library, nor the driver's own words.
+    EXPECT_FALSE(r.err.contains("password retrieved from file")) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains("QPSQL")) << r.err.toStdString();
     EXPECT_EQ(TableCount(), 0);
 
     // The server says why: here, a database that is not there.

@@ -68,7 +68,7 @@ bool LostItsPort(const QString& folder) {
 
 // --- OwnPgCluster ----------------------------------------------------------------------------
 
-OwnPgCluster::OwnPgCluster() {
+OwnPgCluster::OwnPgCluster(bool durable) : m_durable(durable) {
     const QString script =
         qEnvironmentVariable("TOLVANE_SOURCE_DIR") + QStringLiteral("/scripts/pg-cluster.sh");
     if (PgBin().isEmpty())
@@ -79,7 +79,9 @@ OwnPgCluster::OwnPgCluster() {
     QString exports;
     for (int attempt = 0; attempt < 3 && exports.isEmpty(); ++attempt) {
         const QStringList before = ClusterFolders();
-        if (!Shell(Quoted(script) + QStringLiteral(" start"), &exports)) {
+        if (!Shell(Quoted(script) +
+                       (durable ? QStringLiteral(" start --durable") : QStringLiteral(" start")),
+                   &exports)) {
             exports.clear();
             for (const QString& folder : ClusterFolders())
                 if (!before.contains(folder) && LostItsPort(folder))
@@ -87,14 +89,7 @@ OwnPgCluster::OwnPgCluster() {
         }
     }
     m_binariesFound = true;
-    static const QRegularExpression line(QStringLiteral("^export (TOLVANE_TEST_PG\\w+)=(.*)$"),
-                                         QRegularExpression::MultilineOption);
-    for (auto it = line.globalMatch(exports); it.hasNext();) {
-        const auto match = it.next();
-        const QByteArray name = match.captured(1).toLatin1();
-        m_oldEnvironment.insert(name, qgetenv(name.constData()));
-        qputenv(name.constData(), match.captured(2).toUtf8());
-    }
+    SetEnvironment(exports);
     m_dir = qEnvironmentVariable("TOLVANE_TEST_PGDIR");
     m_port = qEnvironmentVariable("TOLVANE_TEST_PGPORT");
     m_password = qEnvironmentVariable("TOLVANE_TEST_PGPASSWORD");
@@ -118,6 +113,47 @@ OwnPgCluster::~OwnPgCluster() {
     }
 }
 
+void OwnPgCluster::SetEnvironment(const QString& exports) {
+    static const QRegularExpression line(QStringLiteral("^export (TOLVANE_TEST_PG\\w+)=(.*)$"),
+                                         QRegularExpression::MultilineOption);
+    for (auto it = line.globalMatch(exports); it.hasNext();) {
+        const auto match = it.next();
+        const QByteArray name = match.captured(1).toLatin1();
+        if (!m_oldEnvironment.contains(name))
+            m_oldEnvironment.insert(name, qgetenv(name.constData()));
+        qputenv(name.constData(), match.captured(2).toUtf8());
+    }
+}
+
+bool OwnPgCluster::RunScript(const QString& arguments, QString* output) const {
+    return Shell(Quoted(qEnvironmentVariable("TOLVANE_SOURCE_DIR") +
+                        QStringLiteral("/scripts/pg-cluster.sh")) +
+                     u' ' + arguments + u' ' + Quoted(m_dir),
+                 output);
+}
+
+bool OwnPgCluster::AddStandby() {
+    QString exports;
+    if (!m_started || !RunScript(QStringLiteral("standby"), &exports))
+        return false;
+    SetEnvironment(exports);
+    m_standbyPort = qEnvironmentVariable("TOLVANE_TEST_PGSTANDBYPORT");
+    return !m_standbyPort.isEmpty();
+}
+
+QString OwnPgCluster::StandbyServer() const {
+    return QStringLiteral("127.0.0.1:") + m_standbyPort;
+}
+
+void OwnPgCluster::StopPrimaryAtOnce() {
+    EXPECT_TRUE(RunScript(QStringLiteral("crash"))) << "the primary did not stop";
+    m_running = false;
+}
+
+void OwnPgCluster::PromoteStandby() {
+    EXPECT_TRUE(RunScript(QStringLiteral("promote"))) << "the standby was not promoted";
+}
+
 bool OwnPgCluster::RunAsOwner(const QString& command) const {
     return Shell(Root() ? QStringLiteral("runuser -u postgres -- ") + command : command);
 }
@@ -131,10 +167,11 @@ void OwnPgCluster::Stop() {
 
 void OwnPgCluster::Start() {
     // The options of scripts/pg-cluster.sh start.
+    const QString durability = m_durable ? QStringLiteral("on") : QStringLiteral("off");
     const QString options = QStringLiteral(
-                                "-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=off "
-                                "-c synchronous_commit=off -c full_page_writes=off")
-                                .arg(m_port, m_dir);
+                                "-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=%3 "
+                                "-c synchronous_commit=%3 -c full_page_writes=%3")
+                                .arg(m_port, m_dir, durability);
     EXPECT_TRUE(RunAsOwner(QStringLiteral("%1/pg_ctl -D %2/data -l %2/server.log -w -o %3 start")
                                .arg(Quoted(PgBin()), Quoted(m_dir), Quoted(options))))
         << "the test server did not start again";

@@ -19,7 +19,9 @@ class QProcess;
 // when the variables are put back as they were.
 class OwnPgCluster {
 public:
-    OwnPgCluster();
+    // durable: PostgreSQL's durable settings (scripts/pg-cluster.sh start --durable), which a
+    // synchronous standby needs: without synchronous_commit the primary does not wait for it.
+    explicit OwnPgCluster(bool durable = false);
     ~OwnPgCluster();
     OwnPgCluster(const OwnPgCluster&) = delete;
     OwnPgCluster& operator=(const OwnPgCluster&) = delete;
@@ -39,12 +41,25 @@ public:
     // Waits for the background stop to finish.
     void WaitForBackgroundStop();
 
+    // A synchronous standby of the cluster (scripts/pg-cluster.sh standby), whose port
+    // TOLVANE_TEST_PGSTANDBYPORT names while the cluster exists; false when it did not come.
+    bool AddStandby();
+    QString StandbyServer() const;  // "127.0.0.1:port"
+    // The primary stopped at once (-m immediate, as a machine that fails), and the standby
+    // promoted to be the primary.
+    void StopPrimaryAtOnce();
+    void PromoteStandby();
+
 private:
     bool RunAsOwner(const QString& command) const;
+    bool RunScript(const QString& arguments, QString* output = nullptr) const;
+    void SetEnvironment(const QString& exports);
 
     QString m_dir;
     QString m_port;
     QString m_password;
+    QString m_standbyPort;
+    bool m_durable = false;
     bool m_binariesFound = false;
     bool m_started = false;
     bool m_running = false;

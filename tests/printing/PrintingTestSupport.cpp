@@ -158,10 +158,18 @@ TestLabelDataSource::TestLabelDataSource(const TestDatabase& db, const QString& 
     m_name = serviceName;
     QFile service(m_folder.filePath(QStringLiteral("pg_service.conf")));
     service.open(QIODevice::WriteOnly);
-    service.write(QStringLiteral("[%1]\nhost=%2\nport=%3\ndbname=%4\nuser=%5\n")
-                      .arg(serviceName, qEnvironmentVariable("TOLVANE_TEST_PGHOST"),
-                           qEnvironmentVariable("TOLVANE_TEST_PGPORT"), db.Name(), db.AdminUser())
-                      .toUtf8());
+    // With a standby of the server, the service names both, as a plant's does.
+    QString hosts = qEnvironmentVariable("TOLVANE_TEST_PGHOST");
+    QString ports = qEnvironmentVariable("TOLVANE_TEST_PGPORT");
+    if (qEnvironmentVariableIsSet("TOLVANE_TEST_PGSTANDBYPORT")) {
+        hosts += u',' + hosts;
+        ports += u',' + qEnvironmentVariable("TOLVANE_TEST_PGSTANDBYPORT");
+    }
+    service.write(
+        QStringLiteral(
+            "[%1]\nhost=%2\nport=%3\ndbname=%4\nuser=%5\ntarget_session_attrs=read-write\n")
+            .arg(serviceName, hosts, ports, db.Name(), db.AdminUser())
+            .toUtf8());
     service.close();
     QFile pass(m_folder.filePath(QStringLiteral("pgpass")));
     pass.open(QIODevice::WriteOnly);

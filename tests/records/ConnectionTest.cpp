@@ -189,6 +189,101 @@ TEST_P(ConnectionTest, AServerOperatorCanChangeAPasswordButNotTheRights) {
               QStringLiteral("N"));
 }
 
+// The Server box names the primary and its standbys: "db1,db2:5433". The connection opens
+// to the one of them that takes writes, whichever place it has in the list.
+TEST_P(ConnectionTest, AServerListOpensToTheServerThatWrites) {
+    if (db->Engine() != TestEngine::Postgres)
+        GTEST_SKIP() << "a list of servers is PostgreSQL's";
+    const QString server = db->Server();
+    const QString down = QStringLiteral("127.0.0.1:1");  // no server listens on port 1
+    struct Case {
+        QString servers;
+        bool opens;
+        const char* reasonPart;
+    } cases[] = {
+        {down + u',' + server, true, ""},
+        {server + QStringLiteral(" , ") + down, true, ""},
+        {QStringLiteral("[::1]:1,") + server, true, ""},
+        {down + QStringLiteral(",127.0.0.1:2"), false, "127.0.0.1"},
+        {server + u',', false, "not valid"},
+        {u',' + server, false, "not valid"},
+        {server + QStringLiteral(",127.0.0.1:x"), false, "not valid"},
+        {server + QStringLiteral(",127.0.0.1:70000"), false, "not valid"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.servers.toStdString());
+        const ConnectOutcome outcome = Database::OpenConnection(
+            QStringLiteral("list"), c.servers, db->Name(), db->AdminUser(), db->AdminPassword());
+        EXPECT_EQ(outcome.IsOpen(), c.opens) << outcome.Reason().toStdString();
+        EXPECT_TRUE(outcome.Reason().contains(QString::fromLatin1(c.reasonPart)))
+            << outcome.Reason().toStdString();
+        if (c.opens) {
+            EXPECT_NO_THROW(Database::Execute(Database::Connection(QStringLiteral("list")),
+                                              QStringLiteral("CREATE TEMPORARY TABLE w (x int)")));
+        }
+        Database::CloseConnection(QStringLiteral("list"));
+    }
+}
+
+// A station still connected to a server that stopped taking writes (its administrator
+// fenced it off before a switch to the standby) is told so plainly when a write is refused,
+// with nothing changed; once its server has said it only reads, the next action connects to
+// a server that writes, and finds none while every one of them only reads.
+TEST_P(ConnectionTest, AServerThatOnlyReadsIsToldPlainlyAndTheNextActionFindsOneThatWrites) {
+    if (db->Engine() != TestEngine::Postgres)
+        GTEST_SKIP() << "a server that only reads is PostgreSQL's";
+    PlantFixture plant{*db};
+    const int grade = plant.Grade(QStringLiteral("803F"), plant.Company(QStringLiteral("RBH")),
+                                  2010, QStringLiteral("RBH"), QStringLiteral("803"));
+    db->AddLogin(QStringLiteral("station1"), QStringLiteral("s3cret"));
+    ASSERT_TRUE(db->ConnectAs(QStringLiteral("station1"), QStringLiteral("s3cret")));
+    const QString insert =
+        QStringLiteral("INSERT INTO container (GradeId, ContainerNumber) VALUES (%1, 1)")
+            .arg(grade);
+
+    // A write the server refuses because the transaction only reads (SQLSTATE 25006).
+    {
+        Transaction transaction(Database::Connection());
+        Database::Execute(Database::Connection(), QStringLiteral("SET TRANSACTION READ ONLY"));
+        try {
+            Database::Execute(Database::Connection(), insert);
+            ADD_FAILURE() << "a transaction that only reads wrote";
+        } catch (const RecordError& error) {
+            EXPECT_EQ(error.fault(), RecordFault::ServerReadOnly);
+            EXPECT_EQ(error.message(),
+                      QStringLiteral("The Database Server Only Reads Now: It Is No Longer The "
+                                     "Plant's Writable Server. Nothing Was Changed By This "
+                                     "Action; Try It Again, And Tolvane Connects To The Server "
+                                     "That Writes."));
+            EXPECT_FALSE(error.message().contains(QStringLiteral("INSERT")));
+        }
+    }
+
+    // The server fenced off: new sessions only read, and so does the station's own, which
+    // the server reports to it.
+    const QString fence = QStringLiteral("ALTER DATABASE %1 %2 default_transaction_read_only");
+    struct Unfence {
+        const TestDatabase& db;
+        QString sql;
+        ~Unfence() { db.Exec(sql); }
+    } unfence{*db, fence.arg(db->Name(), QStringLiteral("RESET"))};
+    db->Exec(fence.arg(db->Name(), QStringLiteral("SET")) + QStringLiteral(" = on"));
+    Database::Execute(Database::Connection(),
+                      QStringLiteral("SET default_transaction_read_only = on"));
+    PrizedCase cases;
+    try {
+        cases.CreateCases(grade, 1, 3, 1, 0, 1, QDate(2010, 1, 1));
+        ADD_FAILURE() << "a server that only reads was taken for the writable one";
+    } catch (const RecordError& error) {
+        EXPECT_EQ(error.fault(), RecordFault::ConnectionLost) << error.message().toStdString();
+    }
+    EXPECT_EQ(plant.Count(QStringLiteral("SELECT COUNT(*) FROM container")), 0);
+
+    db->Exec(fence.arg(db->Name(), QStringLiteral("RESET")));
+    EXPECT_EQ(cases.CreateCases(grade, 1, 3, 1, 0, 1, QDate(2010, 1, 1)), 3);
+    EXPECT_EQ(plant.Count(QStringLiteral("SELECT COUNT(*) FROM container")), 3);
+}
+
 INSTANTIATE_ON_BOTH_ENGINES(ConnectionTest);
 
 // ---------------------------------------------------------------------------------------

@@ -108,16 +108,18 @@ TEST_P(RecordFaultsTest, AFailedStatementsKindIsToldInPlainWords) {
         {"a second user of one name", [&] { addUser(QStringLiteral("Dup")); },
          [&] { addUser(QStringLiteral("DUP")); }, RecordFault::Conflict,
          "the change conflicts with data stored already"},
-        {"a database that may not be written",
+        // A PostgreSQL server that only reads is left for one that writes instead
+        // (ConnectionTest.AServerThatOnlyReadsIsToldPlainlyAndTheNextActionFindsOneThatWrites).
+        {"a database file that may not be written",
          [&] {
-             Database::Execute(Database::Connection(),
-                               Postgres() ? QStringLiteral("SET default_transaction_read_only = on")
-                                          : QStringLiteral("PRAGMA query_only = ON"));
+             Database::Execute(Database::Connection(), QStringLiteral("PRAGMA query_only = ON"));
          },
          [&] { addUser(QStringLiteral("Reader")); }, RecordFault::ReadOnly,
          "the database cannot be written"},
     };
     for (const Case& c : cases) {
+        if (Postgres() && c.fault == RecordFault::ReadOnly)
+            continue;
         c.arrange();
         const RecordError error = Caught(c.action);
         EXPECT_EQ(error.fault(), c.fault) << c.what;
@@ -142,7 +144,7 @@ TEST(EngineFaults, EachEnginesCodesReadAsTheKindOfFailure) {
         {"53100", "could not extend file: No space left on device", QSqlError::StatementError,
          RecordFault::DiskFull},
         {"25006", "cannot execute INSERT in a read-only transaction", QSqlError::StatementError,
-         RecordFault::ReadOnly},
+         RecordFault::ServerReadOnly},
         {"42501", "permission denied for table users", QSqlError::StatementError,
          RecordFault::NotPermitted},
         {"57014", "canceling statement due to statement timeout", QSqlError::StatementError,
@@ -583,6 +585,31 @@ TEST_P(RecordFaultsTest, CodesNoBarcodeCanCarryAreRefusedAndNothingIsLost) {
     old.LoadWhere(KeyCriteria(QStringLiteral("GradeId"), gradeId));
     old.SetJtiBatchNo(QStringLiteral("JB-2"));
     EXPECT_NO_THROW(old.Save());
+}
+
+// A new row counts as saved only once its statement has ended: on PostgreSQL the key it
+// returns arrives before the commit, which can still fail (here a check deferred to the
+// commit refuses it; a server that goes away while the commit waits for its standby gives
+// the same order of answers).
+TEST_P(RecordFaultsTest, ARowWhoseCommitFailsAfterItsKeyCameBackIsNotSaved) {
+    if (db->Engine() != TestEngine::Postgres)
+        GTEST_SKIP() << "a commit after the returned key is PostgreSQL's";
+    db->Exec(
+        QStringLiteral("CREATE FUNCTION refuse_at_commit() RETURNS trigger LANGUAGE plpgsql AS "
+                       "$$ BEGIN RAISE EXCEPTION 'refused at commit'; END $$"));
+    db->Exec(QStringLiteral(
+        "CREATE CONSTRAINT TRIGGER refuse_at_commit AFTER INSERT ON company DEFERRABLE "
+        "INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION refuse_at_commit()"));
+    Company company;
+    company.AddNew();
+    company.SetCompanyCode(QStringLiteral("NEW"));
+    company.SetCompanyName(QStringLiteral("Refused At Commit"));
+    const RecordError error = Caught([&] { company.Save(); });
+    EXPECT_TRUE(
+        error.message().startsWith(QStringLiteral("Database Error: The database could not "
+                                                  "carry out the request")))
+        << error.message().toStdString();
+    EXPECT_EQ(db->Scalar(QStringLiteral("SELECT COUNT(*) FROM company")).toInt(), 0);
 }
 
 INSTANTIATE_ON_BOTH_ENGINES(RecordFaultsTest);

@@ -35,7 +35,29 @@ size_t qHash(const ScanKey& key, size_t seed = 0) {
     return qHashMulti(seed, key.stationId, key.text, key.result);
 }
 
-using CaseKey = QPair<int, int>;  // grade, case number
+using CaseKey = QPair<int, int>;          // grade, case number
+using StationText = QPair<int, QString>;  // station, scanned text
+
+// A station's time without a server.
+struct StationOutages {
+    QString station;
+    int count = 0;
+    qint64 longestMs = 0;
+    bool resumed = true;  // every outage ended with a print that worked
+};
+
+// Whether a station printed after a failover (a drill's "resumed").
+struct FailoverTally {
+    qint64 atMs = 0;  // since 1970; 0: no drill
+    int stationsResumed = 0;
+};
+
+// A restore drill's backup: when it began and ended, since 1970 (0: none).
+struct BackupWindow {
+    qint64 beganMs = 0;
+    qint64 endedMs = 0;
+    bool Active() const { return endedMs > 0; }
+};
 
 struct Tally {
     // What the journals say.
@@ -45,6 +67,13 @@ struct Tally {
     QHash<ScanKey, int> scans;
     QHash<int, qint64> createdByStation;     // cases a station's direct prints said were new
     QHash<int, qint64> dispatchedByStation;  // cases of its prints through the print command
+    // Prints an outage cut before they said what they created: their cases may be there.
+    QSet<CaseKey> inDoubt;
+    QHash<int, qint64> inDoubtByStation;
+    qint64 inDoubtPrints = 0;
+    QHash<StationText, int> unsureScans;  // scans whose answer an outage took
+    qint64 unsureScanCount = 0;
+    QList<StationOutages> outages;  // the stations that had one
     QList<int> stationIds;
     qint64 prints = 0;
     qint64 dispatched = 0;
@@ -68,23 +97,65 @@ int ExitStatus(const QString& journal) {
     return ok ? status : -1;
 }
 
-void ReadJournal(const QString& path, Tally& tally) {
+void ReadJournal(const QString& path, Tally& tally, FailoverTally& failover,
+                 const BackupWindow& backup) {
     const QList<QJsonObject> lines = SoakJournal::Read(path);
     int stationId = 0;
     bool done = false;
     bool fatalReported = false;
     QJsonObject print;
+    bool printOpen = false;  // a print began and has not said what it created, nor failed
+    StationOutages outages;
+    qint64 outageBeganMs = -1;
+    qint64 lastMs = 0;
+    qint64 startedAtMs = 0;  // since 1970, from "start"
+    bool printedAfterFailover = false;
+    // A print that ended without saying what it created and without an error of its own
+    // was cut by an outage (or the station's end): its cases may or may not be there.
+    auto printInDoubt = [&] {
+        if (!printOpen)
+            return;
+        printOpen = false;
+        ++tally.inDoubtPrints;
+        const int grade = print.value("grade").toInt();
+        const int start = print.value("start").toInt();
+        const int howMany = print.value("howMany").toInt();
+        for (int n = start; n < start + howMany; ++n)
+            tally.inDoubt.insert({grade, n});
+        tally.inDoubtByStation[stationId] += howMany;
+    };
     for (const QJsonObject& line : lines) {
         const QString event = line.value(QStringLiteral("event")).toString();
-        tally.durationMs = std::max<qint64>(tally.durationMs, line.value("ms").toInteger());
+        lastMs = line.value("ms").toInteger();
+        const qint64 atMs = startedAtMs + lastMs;
+        if (backup.Active() && startedAtMs > 0 && atMs > backup.endedMs)
+            break;  // after the backup: not in it
+        const bool duringBackup = backup.Active() && atMs > backup.beganMs;
+        if (duringBackup && event == QLatin1String("printed")) {
+            printInDoubt();
+            continue;
+        }
+        if (duringBackup && event == QLatin1String("scan")) {
+            ++tally.unsureScans[{stationId, line.value("text").toString()}];
+            ++tally.unsureScanCount;
+            continue;
+        }
+        tally.durationMs = std::max<qint64>(tally.durationMs, lastMs);
         if (event == QLatin1String("start")) {
             stationId = line.value("stationId").toInt();
+            outages.station = line.value("station").toString();
+            startedAtMs = line.value("at").toInteger() - lastMs;
             tally.stationIds.append(stationId);
         } else if (event == QLatin1String("print")) {
+            printInDoubt();
             print = line;
+            printOpen = true;
             ++tally.prints;
             tally.casesAsked += line.value("howMany").toInt();
         } else if (event == QLatin1String("printed")) {
+            printOpen = false;
+            if (failover.atMs > 0 && startedAtMs + lastMs > failover.atMs)
+                printedAfterFailover = true;
             const int grade = print.value("grade").toInt();
             const int start = print.value("start").toInt();
             const int howMany = print.value("howMany").toInt();
@@ -126,7 +197,18 @@ void ReadJournal(const QString& path, Tally& tally) {
                     tally.faults << QStringLiteral("%1: the label %2 was answered \"%3\"")
                                         .arg(path, key.text, key.result);
             }
+        } else if (event == QLatin1String("unsure-scan")) {
+            ++tally.unsureScans[{stationId, line.value("text").toString()}];
+            ++tally.unsureScanCount;
+        } else if (event == QLatin1String("outage")) {
+            printInDoubt();
+            ++outages.count;
+            outageBeganMs = lastMs;
+        } else if (event == QLatin1String("resumed")) {
+            outages.longestMs = std::max(outages.longestMs, line.value("outageMs").toInteger());
+            outageBeganMs = -1;
         } else if (event == QLatin1String("error")) {
+            printOpen = false;  // a print that fails with an error of its own leaves nothing
             ++tally.errors;
             const QString message = line.value("message").toString();
             if (message.contains(QStringLiteral("lock"), Qt::CaseInsensitive) ||
@@ -140,9 +222,18 @@ void ReadJournal(const QString& path, Tally& tally) {
             done = true;
         }
     }
+    printInDoubt();
+    if (outageBeganMs >= 0) {  // still without a server at the end
+        outages.longestMs = std::max(outages.longestMs, lastMs - outageBeganMs);
+        outages.resumed = false;
+    }
+    if (outages.count > 0)
+        tally.outages.append(outages);
+    if (printedAfterFailover)
+        ++failover.stationsResumed;
     const int status = ExitStatus(path);
     const bool endedWell = done && status == 0;
-    if (!endedWell && !fatalReported) {
+    if (!endedWell && !fatalReported && !backup.Active()) {
         ++tally.unreportedEnds;
         tally.faults << QStringLiteral("%1: ended with status %2 without reporting why%3")
                             .arg(path)
@@ -169,6 +260,8 @@ struct Verdicts {
     qint64 unrequested = 0;
     qint64 casesCreated = 0;
     qint64 scanMismatches = 0;
+    qint64 lostScans = 0;   // scans journaled with their answer that the log lacks
+    qint64 extraScans = 0;  // scans logged more often than journaled (unsure ones aside)
     qint64 createdCountWrong = 0;
 };
 
@@ -210,14 +303,14 @@ void CheckCases(const Tally& tally, Verdicts& v, QStringList& faults) {
     while (made.next()) {
         ++v.casesCreated;
         const CaseKey key{made.value(0).toInt(), made.value(1).toInt()};
-        if (!tally.requested.contains(key) && ++v.unrequested <= 5)
+        if (!tally.requested.contains(key) && !tally.inDoubt.contains(key) && ++v.unrequested <= 5)
             faults << QStringLiteral("case %1 of grade %2 was created but never requested")
                           .arg(key.second)
                           .arg(key.first);
     }
 
     // Each station's new cases: what its direct prints said, plus at most the ranges of its
-    // prints through the print command (which do not say).
+    // prints through the print command (which do not say) and of those an outage cut.
     QSqlQuery perStation = Query(
         QStringLiteral("SELECT StationId, COUNT(*) FROM container WHERE StationId IN (%1) GROUP "
                        "BY StationId")
@@ -228,7 +321,8 @@ void CheckCases(const Tally& tally, Verdicts& v, QStringList& faults) {
     for (const int station : tally.stationIds) {
         const qint64 rows = rowsByStation.value(station);
         const qint64 said = tally.createdByStation.value(station);
-        const qint64 most = said + tally.dispatchedByStation.value(station);
+        const qint64 most =
+            said + tally.dispatchedByStation.value(station) + tally.inDoubtByStation.value(station);
         if (rows < said || rows > most) {
             ++v.createdCountWrong;
             faults << QStringLiteral(
@@ -257,10 +351,23 @@ void CheckScans(const Tally& tally, Verdicts& v, QStringList& faults) {
         keys.insert(it.key());
     for (auto it = logged.cbegin(); it != logged.cend(); ++it)
         keys.insert(it.key());
+    // A scan whose answer an outage took may be in the log once, with whatever answer.
+    QHash<StationText, int> excess;
     for (const ScanKey& key : keys) {
         const int scanned = tally.scans.value(key);
         const int inLog = logged.value(key);
-        if (scanned != inLog && ++v.scanMismatches <= 5)
+        if (inLog < scanned)
+            v.lostScans += scanned - inLog;
+        else
+            excess[{key.stationId, key.text}] += inLog - scanned;
+    }
+    for (auto it = excess.cbegin(); it != excess.cend(); ++it)
+        v.extraScans += std::max(0, it.value() - tally.unsureScans.value(it.key()));
+    for (const ScanKey& key : keys) {
+        const int scanned = tally.scans.value(key);
+        const int inLog = logged.value(key);
+        const int unsure = tally.unsureScans.value({key.stationId, key.text});
+        if ((inLog < scanned || inLog > scanned + unsure) && ++v.scanMismatches <= 5)
             faults << QStringLiteral(
                           "station id %1 scanned \"%2\" (\"%3\") %4 times; the log "
                           "has %5")
@@ -280,8 +387,11 @@ QString Passed(bool ok) {
 int RunSoakCheck(const SoakCheckOptions& options) {
     QTextStream out(stdout);
     Tally tally;
+    FailoverTally failover;
+    failover.atMs = options.failoverAtMs;
+    const BackupWindow backup{options.backupBeganMs, options.backupEndedMs};
     for (const QString& journal : options.journals)
-        ReadJournal(journal, tally);
+        ReadJournal(journal, tally, failover, backup);
     const ConnectOutcome opened = Database::OpenConnection(
         kConnection, options.server, options.database, options.user, options.password);
     if (!opened) {
@@ -304,7 +414,7 @@ int RunSoakCheck(const SoakCheckOptions& options) {
     const bool noDuplicate = v.duplicates == 0;
     const bool requestedOnce = v.missing == 0 && v.unrequested == 0 && v.createdCountWrong == 0 &&
                                tally.labelRowsShort == 0;
-    const bool scansLogged = v.scanMismatches == 0 && tally.badAnswers == 0;
+    const bool scansLogged = v.lostScans == 0 && v.extraScans == 0 && tally.badAnswers == 0;
     const bool endsReported = tally.unreportedEnds == 0;
     const bool noErrors = tally.errors == 0;
     const bool passed = noDuplicate && requestedOnce && scansLogged && endsReported && noErrors;
@@ -329,6 +439,27 @@ int RunSoakCheck(const SoakCheckOptions& options) {
     out << QStringLiteral("errors reported %1 (locked or busy: %2)\n")
                .arg(tally.errors)
                .arg(tally.busyErrors);
+    qint64 longestOutageMs = 0;
+    int resumed = 0;
+    for (const StationOutages& station : tally.outages) {
+        longestOutageMs = std::max(longestOutageMs, station.longestMs);
+        resumed += station.resumed ? 1 : 0;
+        out << QStringLiteral("  %1 without a server %2 times, longest %3 s%4\n")
+                   .arg(station.station)
+                   .arg(station.count)
+                   .arg(station.longestMs / 1000.0, 0, 'f', 1)
+                   .arg(station.resumed ? QString() : QStringLiteral(", not back at its end"));
+    }
+    const qint64 lost = v.missing + v.lostScans;
+    out << QStringLiteral(
+               "outages: %1 stations without a server, %2 of them resumed, longest %3 s; "
+               "prints left unsure %4, scans left unsure %5; lost %6\n")
+               .arg(tally.outages.size())
+               .arg(resumed)
+               .arg(longestOutageMs / 1000.0, 0, 'f', 1)
+               .arg(tally.inDoubtPrints)
+               .arg(tally.unsureScanCount)
+               .arg(lost);
     for (const QString& fault : faults)
         out << "  " << fault << '\n';
     out << "no duplicate case number: " << Passed(noDuplicate) << '\n'
@@ -337,6 +468,21 @@ int RunSoakCheck(const SoakCheckOptions& options) {
         << "no station ended by an error it did not report: " << Passed(endsReported) << '\n'
         << "no error reported: " << Passed(noErrors) << '\n'
         << (passed ? "SOAK PASSED" : "SOAK FAILED") << Qt::endl;
+    const qint64 duplicates = v.duplicates + v.extraScans;
+    const int stations = static_cast<int>(options.journals.size());
+    const bool drillPassed = lost == 0 && duplicates == 0 && failover.stationsResumed == stations &&
+                             requestedOnce && scansLogged && endsReported;
+    if (failover.atMs > 0) {
+        out << QStringLiteral(
+                   "failover: lost %1, duplicates %2, stations resumed %3 of %4, longest "
+                   "outage %5 s")
+                   .arg(lost)
+                   .arg(duplicates)
+                   .arg(failover.stationsResumed)
+                   .arg(stations)
+                   .arg(longestOutageMs / 1000.0, 0, 'f', 1)
+            << Qt::endl;
+    }
 
     if (!options.summaryPath.isEmpty()) {
         QJsonObject summary{
@@ -357,13 +503,25 @@ int RunSoakCheck(const SoakCheckOptions& options) {
             {"createdCountWrong", v.createdCountWrong},
             {"labelRowsShort", tally.labelRowsShort},
             {"scanMismatches", v.scanMismatches},
+            {"lostScans", v.lostScans},
+            {"extraScans", v.extraScans},
+            {"lost", lost},
+            {"stationsWithOutage", static_cast<qint64>(tally.outages.size())},
+            {"stationsResumed", resumed},
+            {"longestOutageMs", longestOutageMs},
+            {"inDoubtPrints", tally.inDoubtPrints},
+            {"unsureScans", tally.unsureScanCount},
             {"badAnswers", tally.badAnswers},
             {"unreportedEnds", tally.unreportedEnds},
             {"faults", QJsonArray::fromStringList(faults)},
-            {"passed", passed}};
+            {"passed", passed},
+            {"stationsPrintingAfterFailover", failover.stationsResumed},
+            {"drillPassed", drillPassed}};
         QFile file(options.summaryPath);
         if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             file.write(QJsonDocument(summary).toJson());
     }
+    if (failover.atMs > 0)
+        return drillPassed ? 0 : 1;
     return passed ? 0 : 1;
 }

@@ -9,11 +9,14 @@
 // so that the lines before a crash survive it. Every line has "event" and "ms" (the
 // milliseconds since the station started).
 //
-// Events: "start" (station, stationId), "print" (grade, start, howMany, dispatched) before
+// Events: "start" (station, stationId, userId, at: the time in
+// milliseconds since 1970), "print" (grade, start, howMany, dispatched) before
 // a print, "printed" (created: new cases, -1 when the print ran through the print command,
 // which does not say), "question" (title, text, answer: what the print command asked and the
-// station answered), "labels" (rows of the label query), "scan" (text, result), "error"
-// (message, fatal), "done" (prints, scans, errors).
+// station answered), "labels" (rows of the label query), "scan" (text, result), "unsure-scan"
+// (text: a scan whose answer an outage took; the server may have logged it), "error" (message,
+// fatal), "outage" (message: the first fault of an outage), "resumed" (outageMs: how long the
+// station was without a server), "done" (prints, scans, errors).
 class SoakJournal {
 public:
     explicit SoakJournal(const QString& path);

@@ -8,6 +8,7 @@
 #include "PdfFolder.h"
 #include "Platform.h"
 #include "PrizedCase.h"
+#include "RecordError.h"
 #include "ScanText.h"
 #include "ScanVerification.h"
 #include "Session.h"
@@ -15,17 +16,25 @@
 #include "TolvaneError.h"
 #include "User.h"
 
+#include <QDateTime>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QJsonObject>
 #include <QList>
 #include <QRandomGenerator>
 #include <QSqlRecord>
+#include <QThread>
 
 #include <algorithm>
 #include <optional>
 #include <utility>
 
 namespace {
+
+// The faults of an outage: no server reachable, or the one still connected only reads.
+bool IsOutage(RecordFault fault) {
+    return fault == RecordFault::ConnectionLost || fault == RecordFault::ServerReadOnly;
+}
 
 // The grades a station prints: not deleted, with a label format and a default case profile.
 QList<int> LabelGrades() {
@@ -60,6 +69,13 @@ private:
     std::optional<int> CreateCases(const Grade& grade, const Print& print);
     void ScanLabels(const Grade& grade, const Print& print);
     void Error(const QString& message, bool fatal = false);
+    // An operator tries again after an error; one that keeps coming stops the station:
+    // false then.
+    bool TryAgainAfter(const QString& message);
+    // A server that cannot be reached or only reads: pause, longer each time, and try again
+    // until the outage's own time limit; false when that has passed.
+    bool RideOut(const RecordError& error);
+    void EndOutage();
     // What the login and the print command tell the operator: an error journaled.
     void Told(const QString& text, const QString& title);
     bool Answer(const CasePrintQuestion& question);
@@ -74,6 +90,11 @@ private:
     int m_errorsInARow = 0;
     bool m_stopped = false;
     static constexpr int kErrorsInARowToStop = 20;
+    // The outage going on: when it began (the timer runs), and the next pause.
+    QElapsedTimer m_outage;
+    int m_pauseMs = 0;
+    static constexpr int kFirstPauseMs = 100;
+    static constexpr int kLongestPauseMs = 2000;
     std::unique_ptr<ScanVerification> m_scanCheck;
 };
 
@@ -97,9 +118,10 @@ bool Station::LogIn() {
     m_stationId = session.StationID;
     const int userId = session.CurrentUser()->UserId();
     m_scanCheck = std::make_unique<ScanVerification>(m_stationId, userId);
-    m_journal.Write(
-        QStringLiteral("start"),
-        {{"station", m_options.station}, {"stationId", m_stationId}, {"userId", userId}});
+    m_journal.Write(QStringLiteral("start"), {{"station", m_options.station},
+                                              {"stationId", m_stationId},
+                                              {"userId", userId},
+                                              {"at", QDateTime::currentMSecsSinceEpoch()}});
     return true;
 }
 
@@ -118,12 +140,13 @@ void Station::Run() {
                 QStringLiteral("GradeId = %1").arg(grades.at(m_random.bounded(grades.size()))));
             PrintAndScan(grade);
             m_errorsInARow = 0;
+        } catch (const RecordError& error) {
+            if (!(IsOutage(error.fault()) ? RideOut(error) : TryAgainAfter(error.message()))) {
+                m_stopped = true;
+                return;
+            }
         } catch (const TolvaneError& error) {
-            Error(error.message());
-            // An operator tries again after an error; one that keeps coming stops the station.
-            if (++m_errorsInARow == kErrorsInARowToStop) {
-                Error(QStringLiteral("stopped after %1 errors in a row").arg(kErrorsInARowToStop),
-                      true);
+            if (!TryAgainAfter(error.message())) {
                 m_stopped = true;
                 return;
             }
@@ -154,6 +177,7 @@ void Station::PrintAndScan(const Grade& grade) {
     if (!created)
         return;  // the print command refused or stopped: its message is journaled
     m_journal.Write(QStringLiteral("printed"), {{"created", *created}});
+    EndOutage();
     ScanLabels(grade, print);
 }
 
@@ -202,7 +226,16 @@ void Station::ScanLabels(const Grade& grade, const Print& print) {
     m_journal.Write(QStringLiteral("labels"), {{"rows", barcodes.size()}});
     for (const QString& barcode : barcodes) {
         // What the scanner port hands over: the label's bytes without the line end.
-        const ScanVerdict verdict = m_scanCheck->Verify(ScanTextFromBytes(barcode.toUtf8()));
+        const QString scanned = ScanTextFromBytes(barcode.toUtf8());
+        ScanVerdict verdict;
+        try {
+            verdict = m_scanCheck->Verify(scanned);
+        } catch (const RecordError& error) {
+            // Whether the server logged a scan it could not answer is not known.
+            if (IsOutage(error.fault()))
+                m_journal.Write(QStringLiteral("unsure-scan"), {{"text", scanned}});
+            throw;
+        }
         ++m_scans;
         m_journal.Write(QStringLiteral("scan"),
                         {{"text", verdict.scanned}, {"result", verdict.result}});
@@ -212,6 +245,39 @@ void Station::ScanLabels(const Grade& grade, const Print& print) {
 void Station::Error(const QString& message, bool fatal) {
     ++m_errors;
     m_journal.Write(QStringLiteral("error"), {{"message", message}, {"fatal", fatal}});
+}
+
+bool Station::TryAgainAfter(const QString& message) {
+    Error(message);
+    if (++m_errorsInARow < kErrorsInARowToStop)
+        return true;
+    Error(QStringLiteral("stopped after %1 errors in a row").arg(kErrorsInARowToStop), true);
+    return false;
+}
+
+bool Station::RideOut(const RecordError& error) {
+    if (!m_outage.isValid()) {
+        m_outage.start();
+        m_pauseMs = kFirstPauseMs;
+        m_journal.Write(QStringLiteral("outage"), {{"message", error.message()}});
+    }
+    if (m_outage.hasExpired(qint64{m_options.outageLimitSeconds} * 1000)) {
+        Error(QStringLiteral("no database server for %1 s: %2")
+                  .arg(m_outage.elapsed() / 1000)
+                  .arg(error.message()),
+              true);
+        return false;
+    }
+    QThread::msleep(static_cast<unsigned long>(m_pauseMs));
+    m_pauseMs = std::min(2 * m_pauseMs, kLongestPauseMs);
+    return true;
+}
+
+void Station::EndOutage() {
+    if (!m_outage.isValid())
+        return;
+    m_journal.Write(QStringLiteral("resumed"), {{"outageMs", m_outage.elapsed()}});
+    m_outage.invalidate();
 }
 
 void Station::Told(const QString& text, const QString& title) {

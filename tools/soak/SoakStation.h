@@ -17,6 +17,12 @@
 // column of the case label query the dispatcher runs; each is scanned as the scanner port
 // delivers it (ScanTextFromBytes) and checked by ScanVerification, which logs it.
 //
+// A server that cannot be reached, or that only reads now, is an outage, not an error: the
+// station journals it ("outage"), pauses and tries again, each pause twice the one before
+// (0.1 s up to 2 s), and journals how long it was without a server once a print works again
+// ("resumed"). An outage longer than outageLimitSeconds stops it (a fatal error). A scan
+// whose answer the outage took is journaled as unsure: the server may have logged it.
+//
 // Nobody sits at the station: what the login or the print command tells the operator is
 // journaled as an error, and of their questions it answers Yes to the copies (it asked for
 // them itself) and No to a range with deleted cases (the print stops, an error).
@@ -31,6 +37,7 @@ struct SoakStationOptions {
     int seconds = 60;
     int dispatchEvery = 0;  // 0: no print through the dispatcher
     int maxCases = 20;      // cases of one print: 1 to maxCases
+    int outageLimitSeconds = 120;
     quint32 seed = 0;
 };
 

@@ -2,8 +2,10 @@
 //
 //   tolvane-soak station --server S --database D --user U --station CODE --journal FILE
 //                        [--seconds N] [--dispatch-every K] [--data-source DS]
-//                        [--max-cases M] [--seed X]
-//   tolvane-soak check --server S --database D --user U [--summary FILE] JOURNAL...
+//                        [--max-cases M] [--seed X] [--outage-limit S]
+//   tolvane-soak check --server S --database D --user U [--summary FILE]
+//                      [--failover-at EPOCH-MS] [--backup-window BEGAN-MS,ENDED-MS]
+//                      JOURNAL...
 //
 // The password is the first line of standard input, never an argument.
 #include "SoakCheck.h"
@@ -53,9 +55,9 @@ int Usage() {
     QTextStream(stderr)
         << "usage: tolvane-soak station --server S --database D --user U --station CODE "
            "--journal FILE [--seconds N] [--dispatch-every K] [--data-source DS] "
-           "[--max-cases M] [--seed X]\n"
+           "[--max-cases M] [--seed X] [--outage-limit S]\n"
            "       tolvane-soak check --server S --database D --user U [--summary FILE] "
-           "JOURNAL...\n"
+           "[--failover-at EPOCH-MS] [--backup-window BEGAN-MS,ENDED-MS] JOURNAL...\n"
            "The password is read from the first line of standard input.\n";
     return 2;
 }
@@ -90,6 +92,8 @@ int main(int argc, char* argv[]) {
         station.dispatchEvery = o.value(QStringLiteral("dispatch-every"), "0").toInt();
         station.maxCases = std::max(1, o.value(QStringLiteral("max-cases"), "20").toInt());
         station.seed = o.value(QStringLiteral("seed"), "1").toUInt();
+        station.outageLimitSeconds =
+            std::max(1, o.value(QStringLiteral("outage-limit"), "120").toInt());
         station.password = ReadPassword();
         return RunSoakStation(station);
     }
@@ -99,6 +103,12 @@ int main(int argc, char* argv[]) {
         check.database = o.value(QStringLiteral("database"));
         check.user = o.value(QStringLiteral("user"));
         check.summaryPath = o.value(QStringLiteral("summary"));
+        check.failoverAtMs = o.value(QStringLiteral("failover-at"), "0").toLongLong();
+        const QStringList window = o.value(QStringLiteral("backup-window")).split(u',');
+        if (window.size() == 2) {
+            check.backupBeganMs = window.at(0).toLongLong();
+            check.backupEndedMs = window.at(1).toLongLong();
+        }
         check.journals = arguments.rest;
         check.password = ReadPassword();
         return RunSoakCheck(check);
