@@ -156,17 +156,15 @@ void LabelJobRun::ReadProgress() {
         }
         break;
     }
-    // Only the newest complete line counts.
-    std::optional<std::pair<qint64, qint64>> newest;
+    // Every complete line is told, in order, however many one read brought: a listener
+    // sees each count the dispatcher wrote (a few hundred at most for the largest job).
     for (qsizetype end = m_progressBuffer.indexOf('\n'); end >= 0;
          end = m_progressBuffer.indexOf('\n')) {
-        if (const auto counts = ProgressLine(m_progressBuffer.left(end).trimmed())) {
-            newest = counts;
-        }
+        const auto counts = ProgressLine(m_progressBuffer.left(end).trimmed());
         m_progressBuffer.remove(0, end + 1);
-    }
-    if (newest) {
-        emit progressed(newest->first, newest->second);
+        if (counts) {
+            emit progressed(counts->first, counts->second);
+        }
     }
 }
 
