@@ -15,9 +15,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
-build=${TOLVANE_BENCH_BUILD_DIR:-build-bench}
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTOLVANE_BUILD_BENCH=ON -DTOLVANE_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target bench_records >/dev/null
+. scripts/bench-build.sh
+bench_build bench_records
 
 off=$(mktemp /tmp/tolvane-bench.XXXXXX.json)
 on=$(mktemp /tmp/tolvane-bench.XXXXXX.json)

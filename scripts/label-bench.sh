@@ -17,8 +17,7 @@ if ! command -v glabels-3-batch >/dev/null 2>&1; then
     echo "glabels could not be installed: Quillon's figures only"
   fi
 fi
-build=${TOLVANE_BENCH_BUILD_DIR:-build-bench}
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTOLVANE_BUILD_BENCH=ON -DTOLVANE_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j "${TOLVANE_BUILD_JOBS:-$(nproc)}" --target bench_labels >/dev/null
+. scripts/bench-build.sh
+bench_build bench_labels
 # glabels reports every text it shrinks and Quillon its one line; only the figures matter.
 "$build/bin/bench_labels" "$@" 2>/dev/null | grep -v -E '^Object [wh] =|^LABEL FILE|^Quillon: '

@@ -6,9 +6,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
-build=${TOLVANE_BENCH_BUILD_DIR:-build-bench}
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTOLVANE_BUILD_BENCH=ON -DTOLVANE_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j "${TOLVANE_BUILD_JOBS:-$(nproc)}" --target bench_planning >/dev/null
+. scripts/bench-build.sh
+bench_build bench_planning
 
 eval "$(./scripts/pg-cluster.sh start)"
 home=$(mktemp -d /tmp/tolvane-planning-bench.XXXXXX)

@@ -10,9 +10,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
-build=${TOLVANE_BENCH_BUILD_DIR:-build-bench}
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTOLVANE_BUILD_BENCH=ON -DTOLVANE_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j "${TOLVANE_BUILD_JOBS:-$(nproc)}" --target bench_plantdata >/dev/null
+. scripts/bench-build.sh
+bench_build bench_plantdata
 
 out=$(mktemp /tmp/tolvane-plant-data-bench.XXXXXX.json)
 cluster=""

@@ -11,9 +11,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
-build=${TOLVANE_BENCH_BUILD_DIR:-build-bench}
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTOLVANE_BUILD_BENCH=ON -DTOLVANE_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target bench_print Quillon >/dev/null
+. scripts/bench-build.sh
+bench_build bench_print Quillon
 
 eval "$(./scripts/pg-cluster.sh start)"
 home=$(mktemp -d /tmp/tolvane-print-bench.XXXXXX)

@@ -10,9 +10,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
-build=${TOLVANE_BENCH_BUILD_DIR:-build-bench}
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTOLVANE_BUILD_BENCH=ON -DTOLVANE_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target bench_scan >/dev/null
+. scripts/bench-build.sh
+bench_build bench_scan
 
 eval "$(./scripts/pg-cluster.sh start)"
 trap './scripts/pg-cluster.sh stop "$TOLVANE_TEST_PGDIR"' EXIT
