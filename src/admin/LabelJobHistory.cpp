@@ -132,6 +132,7 @@ void WriteCsv(const AdminDatabase::Target& target, const Filter& filter, QTextSt
                     jobs.value(15).toString()})
             << "\r\n";
     }
+    Database::RequireEnded(jobs);
     out.flush();
 }
 

@@ -45,6 +45,7 @@ QStringList ForeignRelations(QSqlDatabase db) {
             foreign << schema + u'.' + name;
         }
     }
+    Database::RequireEnded(query);
     return foreign;
 }
 

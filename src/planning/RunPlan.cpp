@@ -171,6 +171,7 @@ QHash<int, StoredStage> ReadStoredStages(int runId) {
             {runId});
     while (query.next())
         stages.insert(query.value(0).toInt(), {query.value(1).toString(), query.value(2).toInt()});
+    Database::RequireEnded(query);
     return stages;
 }
 
@@ -357,6 +358,7 @@ RunPlan Load(int runId) {
         grade.printsCaseLabels = IsCaseCategory(stages.value(9));
         plan.grades.append(grade);
     }
+    Database::RequireEnded(stages);
     return plan;
 }
 
@@ -434,6 +436,7 @@ QHash<int, int> GradeCounts(const QDate& from) {
     QHash<int, int> counts;
     while (query.next())
         counts.insert(query.value(0).toInt(), query.value(1).toInt());
+    Database::RequireEnded(query);
     return counts;
 }
 

@@ -1,5 +1,6 @@
 #include "CaseProfileKind.h"
 
+#include "Database.h"
 #include "PlantCells.h"
 #include "ShownText.h"
 #include "StoredValues.h"
@@ -55,6 +56,7 @@ QVector<PlantRecord> CaseProfileKind::LoadRecords(QSqlDatabase db) {
                          m_units.KeyTextsOf(query.value(5).toInt()).value(0), QString(),
                          StoredValues::Flag(query.value(6))}});
     }
+    Database::RequireEnded(query);
     QSqlQuery conversions = StoredValues::Select(
         db,
         QStringLiteral(
@@ -67,6 +69,7 @@ QVector<PlantRecord> CaseProfileKind::LoadRecords(QSqlDatabase db) {
             m_conversions.insert(fromId, {id, conversions.value(2).toInt()});
         }
     }
+    Database::RequireEnded(conversions);
     for (PlantRecord& record : records) {
         record.values[Equivalent] = codes.value(m_conversions.value(record.id).toId);
     }

@@ -1,5 +1,6 @@
 #include "CompanyKind.h"
 
+#include "Database.h"
 #include "PlantCells.h"
 #include "StoredValues.h"
 
@@ -25,6 +26,7 @@ QVector<PlantRecord> CompanyKind::LoadRecords(QSqlDatabase db) {
                          StoredValues::Flag(query.value(3)), StoredValues::Flag(query.value(4)),
                          StoredValues::Flag(query.value(5)), StoredValues::Flag(query.value(6))}});
     }
+    Database::RequireEnded(query);
     return records;
 }
 

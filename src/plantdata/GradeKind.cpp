@@ -78,6 +78,7 @@ QHash<int, GradeKind::Assignments> GradeKind::LoadAssignments(QSqlDatabase db) {
             grade.defaultCode = code;
         }
     }
+    Database::RequireEnded(query);
     return assignments;
 }
 
@@ -105,6 +106,7 @@ QVector<PlantRecord> GradeKind::LoadRecords(QSqlDatabase db) {
               StoredValues::Whole(query.value(11)), flag(12), text(13), flag(14), flag(15),
               assigned.defaultCode, PlantCells::CodeList(assigned.codes)}});
     }
+    Database::RequireEnded(query);
     return records;
 }
 

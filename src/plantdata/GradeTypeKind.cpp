@@ -1,5 +1,6 @@
 #include "GradeTypeKind.h"
 
+#include "Database.h"
 #include "PlantCells.h"
 #include "StoredValues.h"
 
@@ -37,6 +38,7 @@ QVector<PlantRecord> GradeTypeKind::LoadRecords(QSqlDatabase db) {
                         {StoredValues::Text(query.value(1)), StoredValues::Text(query.value(2)),
                          category, StoredValues::Whole(query.value(4))}});
     }
+    Database::RequireEnded(query);
     return records;
 }
 

@@ -1,6 +1,7 @@
 #include "LocationKind.h"
 
 #include "CompanyKind.h"
+#include "Database.h"
 #include "LocationTypeKind.h"
 #include "PlantCells.h"
 #include "StoredValues.h"
@@ -34,6 +35,7 @@ QVector<PlantRecord> LocationKind::LoadRecords(QSqlDatabase db) {
                          m_companies.KeyTextsOf(query.value(4).toInt()).value(0), text(5), text(6),
                          text(7), text(8), text(9), StoredValues::Flag(query.value(10))}});
     }
+    Database::RequireEnded(query);
     return records;
 }
 

@@ -1,5 +1,6 @@
 #include "LocationTypeKind.h"
 
+#include "Database.h"
 #include "PlantCells.h"
 #include "ShownText.h"
 #include "StoredValues.h"
@@ -31,6 +32,7 @@ QVector<PlantRecord> LocationTypeKind::LoadRecords(QSqlDatabase db) {
                         {StoredValues::Text(query.value(1)), StoredValues::Whole(query.value(2)),
                          id == kGrowingTypeId ? Yes : QStringLiteral("N")}});
     }
+    Database::RequireEnded(query);
     return records;
 }
 

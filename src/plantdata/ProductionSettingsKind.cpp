@@ -1,5 +1,6 @@
 #include "ProductionSettingsKind.h"
 
+#include "Database.h"
 #include "PlantCells.h"
 #include "StoredValues.h"
 
@@ -22,6 +23,7 @@ QVector<PlantRecord> ProductionSettingsKind::LoadRecords(QSqlDatabase db) {
                         {StoredValues::Text(query.value(1)), StoredValues::Text(query.value(2)),
                          StoredValues::Text(query.value(3)), StoredValues::Date(query.value(4))}});
     }
+    Database::RequireEnded(query);
     return records;
 }
 

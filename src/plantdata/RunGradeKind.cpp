@@ -64,6 +64,7 @@ QVector<PlantRecord> RunGradeKind::LoadRecords(QSqlDatabase db) {
                << StoredValues::Text(query.value(7));
         records.append({query.value(0).toInt(), values});
     }
+    Database::RequireEnded(query);
     return records;
 }
 

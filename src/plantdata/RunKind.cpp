@@ -1,6 +1,7 @@
 #include "RunKind.h"
 
 #include "CompanyKind.h"
+#include "Database.h"
 #include "PlantCells.h"
 #include "StoredValues.h"
 
@@ -58,6 +59,7 @@ QVector<PlantRecord> RunKind::LoadRecords(QSqlDatabase db) {
                          StoredValues::Text(query.value(5)), StoredValues::Text(query.value(6)),
                          StoredValues::Text(query.value(7)).toUpper()}});
     }
+    Database::RequireEnded(query);
     return records;
 }
 

@@ -1,5 +1,6 @@
 #include "UnitKind.h"
 
+#include "Database.h"
 #include "PlantCells.h"
 #include "StoredValues.h"
 
@@ -21,6 +22,7 @@ QVector<PlantRecord> UnitKind::LoadRecords(QSqlDatabase db) {
                         {StoredValues::Text(query.value(1)), StoredValues::Text(query.value(2)),
                          StoredValues::Whole(query.value(3))}});
     }
+    Database::RequireEnded(query);
     return records;
 }
 

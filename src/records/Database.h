@@ -84,6 +84,7 @@ using Sqlite::AdaptSql;
 using Statements::AdministrationError;
 using Statements::Execute;
 using Statements::FaultOf;
+using Statements::RequireEnded;
 using Statements::StatementError;
 
 }  // namespace Database

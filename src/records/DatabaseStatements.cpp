@@ -126,6 +126,14 @@ QSqlQuery Execute(QSqlDatabase db, const QString& sql, const QVariantList& value
     return query;
 }
 
+void RequireEnded(QSqlQuery& query, const QString& context) {
+    while (query.next()) {
+    }
+    if (query.lastError().isValid()) {
+        throw StatementError(context, query.lastError(), query.lastQuery());
+    }
+}
+
 RecordFault FaultOf(const QSqlError& error) {
     if (!error.isValid()) {
         return RecordFault::None;

@@ -20,6 +20,13 @@ namespace Database::Statements {
 QSqlQuery Execute(QSqlDatabase db, const QString& sql, const QVariantList& values = {},
                   const QString& context = QStringLiteral("Database Error"));
 
+// Reads what is left of a query's answer and throws StatementError(context, ...) when it
+// did not end well. A forward-only query hands its rows over as they arrive (Qt's
+// PostgreSQL driver), so next() returning false means either the last row or a connection
+// cut in the middle of the answer: a caller that read rows calls this after its loop, so a
+// cut answer is never taken for a short one.
+void RequireEnded(QSqlQuery& query, const QString& context = QStringLiteral("Database Error"));
+
 // The kind of failure of an engine's error (its SQLSTATE on PostgreSQL, its result code on
 // SQLite, the driver's text for a connection that went away).
 RecordFault FaultOf(const QSqlError& error);

@@ -186,23 +186,11 @@ QSqlQuery Record::Run(const QString& sql, const QVariantList& values) const {
     return Database::Execute(Db(), sql, values);
 }
 
-// Qt's PostgreSQL driver hands a forward-only query its rows as they arrive, so the key an
-// insert returns can be read before the statement has ended: the server sends the row, and
-// only then commits (waiting for the synchronous standby). A commit that fails then, or a
-// server that goes away meanwhile (its last words flush the row out), would pass for a
-// saved row. The rest of the answer is read to its end, and its error thrown.
-void Record::RequireCompleted(QSqlQuery& query, const QString& statement) {
-    while (query.next()) {
-    }
-    if (query.lastError().isValid()) {
-        throw Database::StatementError(QStringLiteral("Database Error"), query.lastError(),
-                                       statement);
-    }
-}
-
 QVariant Record::RunScalar(const QString& sql, const QVariantList& values) const {
     QSqlQuery query = Run(sql, values);
-    return query.next() ? query.value(0) : QVariant();
+    const QVariant value = query.next() ? query.value(0) : QVariant();
+    Database::RequireEnded(query);
+    return value;
 }
 
 bool Record::LoadWhere(const QString& criteria, int arg1, int arg2, int arg3) {
@@ -238,6 +226,7 @@ bool Record::LoadWhere(const QString& criteria, int arg1, int arg2, int arg3) {
         }
         rows.append(std::move(row));
     }
+    Database::RequireEnded(query);
     m_rows = std::move(rows);
     m_current = m_rows.isEmpty() ? -1 : 0;
     m_changed = false;
@@ -544,8 +533,11 @@ void Record::Insert(Row& row) {
     QSqlQuery query = Run(insert, values);
     int key = 0;
     if (postgres) {
+        // The server sends the new key before it commits (waiting for a synchronous
+        // standby): a commit that fails then, or a server gone meanwhile, must not pass
+        // for a saved row, so the answer is read to its end.
         key = query.next() ? query.value(0).toInt() : 0;
-        RequireCompleted(query, insert);
+        Database::RequireEnded(query);
     } else {
         key = query.lastInsertId().toInt();
     }
@@ -599,6 +591,7 @@ void Record::RefreshCurrent(int key) {
             row.values[i] = Converted(i, query.value(i));
         }
     }
+    Database::RequireEnded(query);
 }
 
 void Record::Delete() {

@@ -141,10 +141,6 @@ protected:
     QVariant RunScalar(const QString& sql, const QVariantList& values = {}) const;
 
 private:
-    // Reads a statement's answer to its end; throws RecordError when the statement failed
-    // after its first rows (Record.cpp).
-    static void RequireCompleted(QSqlQuery& query, const QString& statement);
-
     struct Row {
         QVector<QVariant> values;
         QVector<bool> dirty;

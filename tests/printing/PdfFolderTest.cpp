@@ -59,11 +59,14 @@ TEST(PdfFolder, ConfigureIfUnsetKeepsWhatIsThere) {
         EXPECT_EQ(PdfFolder::Configured(), QStringLiteral("/srv/new"));
     }
     {
+        // A file of another length than the one before: Qt's settings rereads a file whose
+        // size or time changed, and two writes within one tick of the file system's clock
+        // have the same time.
         const ScopedQuillonConf set(
-            ScopedQuillonConf::PdfFolderSetting(QStringLiteral("/srv/old")));
+            ScopedQuillonConf::PdfFolderSetting(QStringLiteral("/srv/older")));
         EXPECT_EQ(PdfFolder::ConfigureIfUnset(QStringLiteral("/srv/new")),
-                  QStringLiteral("/srv/old"));
-        EXPECT_EQ(PdfFolder::Configured(), QStringLiteral("/srv/old"));
+                  QStringLiteral("/srv/older"));
+        EXPECT_EQ(PdfFolder::Configured(), QStringLiteral("/srv/older"));
     }
     {
         const ScopedQuillonConf other("[Output]\nPdfFolder=\n[Station]\nLine=7\n");

@@ -210,6 +210,37 @@ TEST_P(RecordFaultsTest, AStatementOnAConnectionTheServerEndedSaysTheConnectionW
     Database::CloseConnection(name);
 }
 
+// The rows of a forward-only query come as the server sends them: an answer cut by a lost
+// connection ends early, and is told as a lost connection, never taken for a short one.
+TEST_P(RecordFaultsTest, AnAnswerCutByALostConnectionIsToldNotTakenForAShortOne) {
+    if (!Postgres()) {
+        GTEST_SKIP() << "an embedded file has no server connection to lose";
+    }
+    const QString name = QStringLiteral("cut-by-server");
+    ASSERT_TRUE(Database::OpenConnection(name, db->Server(), db->Name(), db->AdminUser(),
+                                         db->AdminPassword()));
+    QSqlDatabase station = QSqlDatabase::database(name, false);
+    QSqlQuery pid = Database::Execute(station, QStringLiteral("SELECT pg_backend_pid()"));
+    ASSERT_TRUE(pid.next());
+    const int backend = pid.value(0).toInt();
+    pid.finish();
+    constexpr int kRows = 2000000;  // more than the sockets between them hold
+    QSqlQuery rows = Database::Execute(
+        station, QStringLiteral("SELECT g FROM generate_series(1, %1) g").arg(kRows));
+    ASSERT_TRUE(rows.next());
+    db->Exec(QStringLiteral("SELECT pg_terminate_backend(?)"), {backend});
+    int read = 1;
+    while (rows.next()) {
+        ++read;
+    }
+    EXPECT_LT(read, kRows);
+    const RecordError error = Caught([&] { Database::RequireEnded(rows); });
+    EXPECT_EQ(error.fault(), RecordFault::ConnectionLost);
+    rows = QSqlQuery();
+    station = QSqlDatabase();
+    Database::CloseConnection(name);
+}
+
 TEST_P(RecordFaultsTest, APasswordInAFailedStatementNeverReachesTheLog) {
     const LogReader log;
     EXPECT_THROW(Database::Execute(Database::Connection(),
