@@ -82,7 +82,25 @@ TEST(LoggedInProcess, DISABLED_LogsInAndWaits) {
     }
 }
 
+// AddressSanitizer maps terabytes of shadow memory: a core dump of such a process is as
+// large as the disk, and the shadow holds nothing of the program's own.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 TEST(PasswordInMemory, ALoggedInStationHoldsNoCopyOfItsOwn) {
+    if (kAddressSanitizer) {
+        GTEST_SKIP() << "a core dump of a process under AddressSanitizer is as large as its "
+                        "shadow memory";
+    }
     const QString gcore = QStandardPaths::findExecutable(QStringLiteral("gcore"));
     if (gcore.isEmpty()) {
         GTEST_SKIP() << "gcore (gdb) is not installed";
