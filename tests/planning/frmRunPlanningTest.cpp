@@ -153,6 +153,46 @@ TEST_P(RunPlanningScreen, AnOfficeUserPlansARunWithTwoGradesAndReleasesIt) {
               QStringList({"STEMS 2", "JTI-C2L-11 1"}));
 }
 
+// What the office types (or pastes: letters beyond ASCII) is stored as typed, quotes, %, ;
+// and SQL's words included; a text longer than its box is cut at the box's length as it
+// comes in, never refused at Save.
+TEST_P(RunPlanningScreen, TextTypedIntoTheBoxesIsStoredAsTyped) {
+    frmRunPlanning& screen = OpenPlanning();
+    PlanRun(&screen, QDate(2011, 10, 4), QStringLiteral("JTI"), {QStringLiteral("JTI-C2L-11")},
+            QStringLiteral("Pending"));
+    ASSERT_TRUE(MessageBox::shown().isEmpty()) << LastMessage().text.toStdString();
+    struct Box {
+        const char* name;
+        QString typed;  // pasted when it holds more than ASCII
+        QString stored;
+    };
+    const Box boxes[] = {
+        {"txtRunGrade", QStringLiteral("O'Brien \"%\";--"), QStringLiteral("O'Brien \"%\";--")},
+        {"txtPackGrade", QStringLiteral("'; DROP TABLE run"), QStringLiteral("'; DROP TABLE run")},
+        {"txtShownGradeCode", QStringLiteral("Ünïcødé ☺ %_ ") + QString(40, u'x'),
+         QStringLiteral("Ünïcødé ☺ %_ xxxxxxx")},
+    };
+    ClickRow(Find<MultiColumnList>("fplGrades"), 0);
+    for (const Box& box : boxes) {
+        auto* edit = Find<QLineEdit>(box.name);
+        edit->clear();
+        if (box.typed.toLatin1() == box.typed.toUtf8())
+            Type(box.name, box.typed);
+        else
+            edit->insert(box.typed);
+    }
+    Click("cmdSave");
+    EXPECT_TRUE(MessageBox::shown().isEmpty()) << LastMessage().text.toStdString();
+    EXPECT_EQ(db->Strings(QStringLiteral("SELECT RunGradeCode FROM productionrun WHERE RunDate = "
+                                         "'2011-10-04' AND RunSequence = 21 UNION ALL SELECT "
+                                         "PackGradeCode FROM productionrun WHERE RunDate = "
+                                         "'2011-10-04' AND RunSequence = 21 UNION ALL SELECT "
+                                         "s.ShownGradeCode FROM prizedheaderstage s JOIN "
+                                         "productionrun r ON r.ProductionRunId = "
+                                         "s.ProductionRunId WHERE r.RunSequence = 21")),
+              QStringList({boxes[0].stored, boxes[1].stored, boxes[2].stored}));
+}
+
 TEST_P(RunPlanningScreen, EveryRefusalIsShownAndChangesNothing) {
     OpenPlanning();
     // A grade whose cases exist stays in its run; a run with cases is not deleted.
