@@ -5,7 +5,9 @@
 
 #include <sqlite3.h>
 #include <QRegularExpression>
+
 #include <QSqlDriver>
+#include <chrono>
 
 namespace {
 
@@ -68,6 +70,28 @@ void UserDefString(sqlite3_context* context, int argc, sqlite3_value** argv) {
     }
 }
 
+// How long a statement waits for another connection's lock before SQLite reports the file
+// busy.
+constexpr std::chrono::milliseconds kBusyLimit{10000};
+
+// SQLite's own busy wait sleeps the longer the longer a connection has waited (up to 100 ms
+// between tries), so a station that has waited a while loses each turn to one that has just
+// begun: with several stations printing on one file a print could wait seconds. Here every
+// waiter tries again after the same short sleep, so the write lock goes round. One
+// connection waits on one thread at a time, so the start of its wait is the thread's.
+int WaitWhileBusy(void*, int tries) {
+    thread_local std::chrono::steady_clock::time_point waitingSince;
+    const auto now = std::chrono::steady_clock::now();
+    if (tries == 0) {
+        waitingSince = now;
+    }
+    if (now - waitingSince >= kBusyLimit) {
+        return 0;
+    }
+    sqlite3_sleep(1);
+    return 1;
+}
+
 }  // namespace
 
 namespace Database::Sqlite {
@@ -87,6 +111,7 @@ void RegisterFunctions(QSqlDatabase db) {
     if (!SqliteCase::Register(handle)) {
         throw RecordError(QStringLiteral("The Letter Case Rules Could Not Be Registered"));
     }
+    sqlite3_busy_handler(handle, &WaitWhileBusy, nullptr);
 }
 
 QString AdaptSql(const QString& sql, SqlEngine engine) {

@@ -12,8 +12,10 @@ struct sqlite3;
 // and statements written for the server adapted to it.
 namespace Database::Sqlite {
 
-// Registers udfuserdefstring and the letter case rules on an open SQLite connection. Every
-// SQLite connection of the program is opened with them. Throws RecordError.
+// Registers udfuserdefstring and the letter case rules on an open SQLite connection, and
+// its wait for another connection's lock: a try every millisecond for up to 10 s, so waiting
+// stations take the write lock in turn. Every SQLite connection of the program is opened
+// with them. Throws RecordError.
 void RegisterFunctions(QSqlDatabase db);
 
 // A statement written for the plant server, adapted to the engine: on SQLite the "dbo."

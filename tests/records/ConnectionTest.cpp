@@ -380,6 +380,50 @@ TEST(EmbeddedDatabase, TheDispatcherOpensTheFileWithTheSameFunctions) {
     Database::CloseConnection(QStringLiteral("dispatcher"));
 }
 
+// A connection that finds the file's write lock taken waits for it and then writes: the
+// statement is not refused while the other connection's transaction is still open.
+TEST(EmbeddedDatabase, AWriteWaitsForTheLockAnotherConnectionHolds) {
+    TestDatabase db(TestEngine::Sqlite);
+    QSqlDatabase holder = Database::OpenSqliteFile(db.Name(), QStringLiteral("holder"));
+    {
+        QSqlQuery begin(holder);
+        ASSERT_TRUE(begin.exec(QStringLiteral("BEGIN IMMEDIATE")));
+        ASSERT_TRUE(begin.exec(QStringLiteral("INSERT INTO company (CompanyCode) VALUES ('A')")));
+    }
+    std::latch waiting(1);
+    std::atomic<bool> written{false};
+    QString failure;
+    std::thread writer([&] {
+        {
+            QSqlDatabase other = Database::OpenSqliteFile(db.Name(), QStringLiteral("writer"));
+            waiting.count_down();
+            try {
+                Database::Execute(other,
+                                  QStringLiteral("INSERT INTO company (CompanyCode) VALUES ('B')"));
+                written = true;
+            } catch (const RecordError& error) {
+                failure = error.message();
+            }
+        }
+        Database::CloseConnection(QStringLiteral("writer"));
+    });
+    waiting.wait();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the writer is waiting
+    EXPECT_FALSE(written);
+    {
+        QSqlQuery commit(holder);
+        EXPECT_TRUE(commit.exec(QStringLiteral("COMMIT")));
+    }
+    writer.join();
+    EXPECT_TRUE(written) << failure.toStdString();
+    EXPECT_EQ(db.Scalar(QStringLiteral("SELECT COUNT(*) FROM company WHERE CompanyCode IN "
+                                       "('A', 'B')"))
+                  .toInt(),
+              2);
+    holder = QSqlDatabase();
+    Database::CloseConnection(QStringLiteral("holder"));
+}
+
 // A file the dispatcher (or tolvane-admin) cannot open is an error that says why, and no
 // connection of it is left behind.
 TEST(EmbeddedDatabase, AFileThatCannotBeOpenedSaysWhy) {
