@@ -49,10 +49,12 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
        "documentation with a plant install guide.")
 
 # The libraries come from dpkg-shlibdeps. What it cannot see is named here: the Qt SQL
-# drivers (plugins, loaded by name), lp, which hands Quillon's documents to CUPS, and the
-# font the shipped label formats name.
+# drivers and the platform plugins, xcb for the desktop (plugins, loaded by name; Qt's own
+# package only recommends the platform plugins), lp, which hands Quillon's documents to
+# CUPS, and the font the shipped label formats name.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, libqt6sql6-psql, cups-client, fonts-dejavu-core")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "libqt6sql6-sqlite, libqt6sql6-psql, qt6-qpa-plugins, cups-client, fonts-dejavu-core")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "cups")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "postgresql, postgresql-contrib, printer-driver-cups-pdf")
 

@@ -2,7 +2,8 @@
 # Builds the Debian package tolvane_<version>-<release>_<arch>.deb and prints its path.
 # A build of its own (./build-package, or $TOLVANE_PACKAGE_DIR) without tests, compiled with
 # Debian's hardening flags; cpack installs it under /usr, strips the programs and computes
-# the library dependencies with dpkg-shlibdeps. Arguments go to cmake's configure step.
+# the library dependencies with dpkg-shlibdeps. Arguments go to cmake's configure step;
+# TOLVANE_BUILD_JOBS is the number of compilers at once (default: the machine's cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
@@ -22,7 +23,7 @@ LDFLAGS=$(dpkg-buildflags --get LDFLAGS)
 cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVANE_BUILD_TESTS=OFF -DTOLVANE_TEST_CHEAP_PASSWORD_HASH=OFF \
   -DTOLVANE_BUILD_BENCH=OFF -DCMAKE_C_FLAGS="$CFLAGS" -DCMAKE_CXX_FLAGS="$CXXFLAGS" \
   -DCMAKE_EXE_LINKER_FLAGS="$LDFLAGS" "$@" >/dev/null
-cmake --build "$BUILD_DIR" -j "$(nproc)"
+cmake --build "$BUILD_DIR" -j "${TOLVANE_BUILD_JOBS:-$(nproc)}"
 
 rm -f "$BUILD_DIR"/tolvane_*.deb
 (cd "$BUILD_DIR" && cpack -G DEB >cpack.log) || { cat "$BUILD_DIR/cpack.log" >&2; exit 1; }

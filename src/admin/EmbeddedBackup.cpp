@@ -183,11 +183,27 @@ void RefuseMissing(const QString& path, const QString& what) {
     }
 }
 
+// The copy is built beside the file it becomes: without a folder there to write into, SQLite
+// would only say it cannot open the temporary file.
+void RefuseUnwritableFolder(const QString& path) {
+    const QFileInfo folder(QFileInfo(path).absolutePath());
+    if (!folder.isDir()) {
+        throw RecordError(QStringLiteral("The folder %1 does not exist; nothing was changed.")
+                              .arg(folder.filePath()));
+    }
+    if (!folder.isWritable()) {
+        throw RecordError(
+            QStringLiteral("The folder %1 may not be written by this user; nothing was changed.")
+                .arg(folder.filePath()));
+    }
+}
+
 }  // namespace
 
 CheckedCopy Backup(const QString& databasePath, const QString& backupPath) {
     RefuseMissing(databasePath, QStringLiteral("database file"));
     EmbeddedDatabase::RefuseExisting(backupPath);
+    RefuseUnwritableFolder(backupPath);
     EmbeddedDatabase::FileUnderConstruction copy(backupPath);
     CopyDatabase(databasePath, copy.Path());
     CheckedCopy checked = Check(copy.Path(), QStringLiteral("The copy of %1").arg(databasePath));
@@ -198,6 +214,7 @@ CheckedCopy Backup(const QString& databasePath, const QString& backupPath) {
 
 CheckedCopy Restore(const QString& backupPath, const QString& databasePath) {
     RefuseMissing(backupPath, QStringLiteral("backup file"));
+    RefuseUnwritableFolder(databasePath);
     EmbeddedDatabase::FileUnderConstruction copy(databasePath);
     CopyDatabase(backupPath, copy.Path());
     CheckedCopy checked = Check(copy.Path(), QStringLiteral("The backup %1").arg(backupPath));

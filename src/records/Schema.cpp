@@ -307,7 +307,9 @@ QString CreateView(const ViewDef& view, SqlEngine engine) {
 
 // A view (re)defined by a version after the first replaces the older view of that name.
 // On PostgreSQL the new view is given the grants of the old one, so the logins keep
-// reading it (Database::SetServerLogin granted them the views that existed then).
+// reading it (Database::SetServerLogin granted them the views that existed then). A view
+// new in its version is not dropped first: DROP VIEW IF EXISTS would have the server send
+// a notice that tolvane-admin create shows on the console.
 QStringList ViewDdl(const ViewDef& view, SqlEngine engine, int version) {
     if (version == 1) {
         return {CreateView(view, engine)};
@@ -319,7 +321,8 @@ QStringList ViewDdl(const ViewDef& view, SqlEngine engine, int version) {
                 "DO $view$ DECLARE old_acl aclitem[]; old_grant record; BEGIN "
                 "SELECT c.relacl INTO old_acl FROM pg_class c "
                 "WHERE c.oid = to_regclass('public.%1'); "
-                "DROP VIEW IF EXISTS %1; %2; "
+                "IF to_regclass('public.%1') IS NOT NULL THEN "
+                "DROP VIEW %1; END IF; %2; "
                 "FOR old_grant IN SELECT a.privilege_type, a.grantee FROM aclexplode(old_acl) a "
                 "LOOP EXECUTE format('GRANT %s ON %1 TO %s', old_grant.privilege_type, "
                 "CASE WHEN old_grant.grantee = 0 THEN 'PUBLIC' "

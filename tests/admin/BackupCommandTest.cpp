@@ -131,6 +131,14 @@ TEST_F(BackupCommand, RefusesWhatCannotBeBackedUpOrRestoredAndChangesNothing) {
          2,
          "pg_restore"},
         {"empty backup name", {"backup", plant, ""}, 2, "must not be empty"},
+        {"no folder for the backup",
+         {"backup", plant, home.Path("unmounted/b4.db")},
+         1,
+         "unmounted does not exist; nothing was changed"},
+        {"no folder for the restored database",
+         {"restore", kept, home.Path("unmounted/restored.db")},
+         1,
+         "unmounted does not exist; nothing was changed"},
         {"no backup", {"restore", home.Path("missing.db"), kept}, 1, "There is no backup file"},
         {"a damaged backup", {"restore", damaged, kept}, 1, ""},
         {"a backup that is no Tolvane database",
@@ -145,7 +153,7 @@ TEST_F(BackupCommand, RefusesWhatCannotBeBackedUpOrRestoredAndChangesNothing) {
         EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << r.err.toStdString();
         EXPECT_FALSE(r.err.isEmpty());
     }
-    for (const char* name : {"b1.db", "b2.db", "b3.db"})
+    for (const char* name : {"b1.db", "b2.db", "b3.db", "unmounted"})
         EXPECT_FALSE(QFileInfo::exists(home.Path(name))) << name;
     EXPECT_EQ(FileBytes(plant), plantBytes);
     EXPECT_EQ(QDir(home.Path("")).entryList({"kept.db*"}, QDir::Files), QStringList{"kept.db"});

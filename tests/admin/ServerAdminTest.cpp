@@ -50,6 +50,7 @@ TEST_F(ServerAdminTest, CreateAppliesTheSchemaOnceAndAgainChangesNothing) {
     AdminHome::Result r = Admin("create", {});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains("Created the Tolvane schema")) << r.out.toStdString();
+    EXPECT_EQ(r.err, QString()) << "no server notice on the console: " << r.err.toStdString();
     EXPECT_EQ(server->Scalar("SELECT MAX(Version) FROM schemaversion").toInt(),
               Schema::LatestVersion());
     EXPECT_EQ(server->Scalar("SELECT COUNT(*) FROM schemaversion").toInt(),
