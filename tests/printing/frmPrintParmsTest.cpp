@@ -507,14 +507,22 @@ TEST_P(PrintParmsScreen, ThePrinterListSelectsTheDefaultPrinter) {
     }
 }
 
+// The boxes of the screen that take digits only, and one of them emptied, with the focus.
+const char* const kDigitBoxes[] = {"txtCopies", "txtStartCase", "txtHowMany", "txtFirstCaseNo",
+                                   "txtSetLastRetag"};
+
+QLineEdit* EmptiedWithFocus(const char* box) {
+    QLineEdit* edit = ScreenTest::Find<QLineEdit>(box);
+    edit->clear();
+    edit->setFocus(Qt::TabFocusReason);
+    return edit;
+}
+
 TEST_P(PrintParmsScreen, TheCaseNumberBoxesTakeDigitsOnly) {
     frmPrintParms& screen = OpenStage(kReleasedWithHeader);
     ASSERT_TRUE(Activate(&screen));
-    for (const char* box :
-         {"txtCopies", "txtStartCase", "txtHowMany", "txtFirstCaseNo", "txtSetLastRetag"}) {
-        QLineEdit* edit = Find<QLineEdit>(box);
-        edit->clear();
-        edit->setFocus(Qt::TabFocusReason);
+    for (const char* box : kDigitBoxes) {
+        QLineEdit* edit = EmptiedWithFocus(box);
         Type(box, QStringLiteral("a1-b2 .3%;'\"4"));
         EXPECT_EQ(edit->text(), QStringLiteral("1234").left(edit->maxLength())) << box;
         Type(box, QStringLiteral("99999999"));
@@ -527,11 +535,8 @@ TEST_P(PrintParmsScreen, TheCaseNumberBoxesTakeDigitsOnly) {
 TEST_P(PrintParmsScreen, LettersTypedWithAModifierGoIntoNoCaseNumberBox) {
     frmPrintParms& screen = OpenStage(kReleasedWithHeader);
     ASSERT_TRUE(Activate(&screen));
-    for (const char* box :
-         {"txtCopies", "txtStartCase", "txtHowMany", "txtFirstCaseNo", "txtSetLastRetag"}) {
-        QLineEdit* edit = Find<QLineEdit>(box);
-        edit->clear();
-        edit->setFocus(Qt::TabFocusReason);
+    for (const char* box : kDigitBoxes) {
+        QLineEdit* edit = EmptiedWithFocus(box);
         Type(box, QStringLiteral("7"));
         for (const char key : {'x', 's', 'q'})
             QTest::keyClick(edit, key, Qt::AltModifier);

@@ -58,6 +58,17 @@ protected:
         return company.RecordCount();
     }
     bool Postgres() const { return GetParam() == TestEngine::Postgres; }
+    // A second server connection of that name, as a station's; its server process's id (0
+    // when it could not be opened).
+    int OpenStationConnection(const QString& name) const {
+        if (!Database::OpenConnection(name, db->Server(), db->Name(), db->AdminUser(),
+                                      db->AdminPassword())) {
+            return 0;
+        }
+        QSqlQuery pid = Database::Execute(QSqlDatabase::database(name, false),
+                                          QStringLiteral("SELECT pg_backend_pid()"));
+        return pid.next() ? pid.value(0).toInt() : 0;
+    }
 };
 
 // ---------------------------------------------------------------------------------------
@@ -192,13 +203,9 @@ TEST_P(RecordFaultsTest, AStatementOnAConnectionTheServerEndedSaysTheConnectionW
         GTEST_SKIP() << "an embedded file has no server connection to lose";
     }
     const QString name = QStringLiteral("ended-by-server");
-    ASSERT_TRUE(Database::OpenConnection(name, db->Server(), db->Name(), db->AdminUser(),
-                                         db->AdminPassword()));
+    const int backend = OpenStationConnection(name);
+    ASSERT_NE(backend, 0);
     QSqlDatabase station = QSqlDatabase::database(name, false);
-    QSqlQuery pid = Database::Execute(station, QStringLiteral("SELECT pg_backend_pid()"));
-    ASSERT_TRUE(pid.next());
-    const int backend = pid.value(0).toInt();
-    pid.finish();
     db->Exec(QStringLiteral("SELECT pg_terminate_backend(?)"), {backend});
     const RecordError error =
         Caught([&] { Database::Execute(station, QStringLiteral("SELECT COUNT(*) FROM company")); });
@@ -217,13 +224,9 @@ TEST_P(RecordFaultsTest, AnAnswerCutByALostConnectionIsToldNotTakenForAShortOne)
         GTEST_SKIP() << "an embedded file has no server connection to lose";
     }
     const QString name = QStringLiteral("cut-by-server");
-    ASSERT_TRUE(Database::OpenConnection(name, db->Server(), db->Name(), db->AdminUser(),
-                                         db->AdminPassword()));
+    const int backend = OpenStationConnection(name);
+    ASSERT_NE(backend, 0);
     QSqlDatabase station = QSqlDatabase::database(name, false);
-    QSqlQuery pid = Database::Execute(station, QStringLiteral("SELECT pg_backend_pid()"));
-    ASSERT_TRUE(pid.next());
-    const int backend = pid.value(0).toInt();
-    pid.finish();
     constexpr int kRows = 2000000;  // more than the sockets between them hold
     QSqlQuery rows = Database::Execute(
         station, QStringLiteral("SELECT g FROM generate_series(1, %1) g").arg(kRows));
